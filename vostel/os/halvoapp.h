@@ -1,0 +1,44 @@
+// HALVOAPP: process-wide application services — the argument store and its tests, the module
+// instances, the start directory, the language and the start banner of the log.
+#pragma once
+
+#include "platform/win_types.h"
+#include "vostel/core/string.h"
+
+class HELPFILE;
+
+class HALVOAPP {
+public:
+    static int SetHinstanceAppRes(HINSTANCE app, HINSTANCE res);
+    static HINSTANCE GetHandleInstanceApp();
+    static HINSTANCE GetHandleInstanceRes();
+    static STRING GetGlobalWorkDir();
+    static HELPFILE& GetAppHelp();
+
+    static int TestArg(const char* name);
+    static int TestArgValue(const char* name, int n);
+    static STRING GetArgValue(const char* name, int n);
+    static STRING GetLogitArgsString();
+    static void InitialLogit(const char* appName, const char* version, const char* buildDate);
+
+    // The argument store: element 0 is the executable's full path, then the command-line
+    // arguments, then the lines of "commandline.ini" files.
+    static int ArgCount();
+    static STRING Arg(int i);
+    static void SetArgs(int argc, const char* const* argv);  // replaces the store (tests, embedders)
+    static void AddArg(const char* arg);
+
+    // Primary language identifier (7 German, 9 English, 12 French, 14 Hungarian, ...).
+    static int GetLanguage();
+    static void SetLanguage(int language);
+    static STRING GetProgramDir();
+};
+
+using APPMAIN = int (*)(int argc, const char** argv, const char** envp, HINSTANCE instance);
+
+// Prepares the process (arguments, "commandline.ini", logging, language), calls appMain and
+// returns its result. commandLine is only logged; the arguments come from the process itself.
+int VostelEntryPoint(HINSTANCE instance, HINSTANCE previous, char* commandLine, APPMAIN appMain);
+
+// The same for a program started through main(): the arguments are taken from argv.
+int VostelMain(int argc, char** argv, APPMAIN appMain);
