@@ -1,0 +1,19 @@
+// The path conventions of the platform: the separator, the suffixes of programs and loadable
+// modules, and the temporary folder. Code above the platform layer that writes paths the way the
+// original platform does ("\", ".exe", ".dll") applies these instead.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+inline constexpr char kPathSeparator = '/';
+inline constexpr const char* kPathSeparatorText = "/";
+inline constexpr const char* kProgramSuffix = "";
+inline constexpr const char* kModuleSuffix = ".so";
+
+// The temporary folder: TEMP, then TMPDIR, then "/tmp"; empty variables are skipped. No trailing
+// separator.
+std::string TempDir();
+
+}  // namespace platform
