@@ -34,8 +34,8 @@ AssertAsker SetAssertAsker(AssertAsker asker);
 void SetAppName(const std::string& name);
 std::string AppName();
 
-// Scope that counts the reports made during its life and hides them from "assert.log"'s
-// neighbours; for tests that provoke reports on purpose.
+// Scope for code that provokes reports on purpose (tests, fuzz targets): while one lives, every
+// report is counted here, treated as silent and kept out of the log and "assert.log".
 class AssertCounter {
 public:
     AssertCounter();

@@ -5,15 +5,12 @@
 #include "platform/win_types.h"
 #include "vostel/core/string.h"
 
-class HELPFILE;
-
 class HALVOAPP {
 public:
     static int SetHinstanceAppRes(HINSTANCE app, HINSTANCE res);
     static HINSTANCE GetHandleInstanceApp();
     static HINSTANCE GetHandleInstanceRes();
     static STRING GetGlobalWorkDir();
-    static HELPFILE& GetAppHelp();
 
     static int TestArg(const char* name);
     static int TestArgValue(const char* name, int n);
@@ -31,7 +28,12 @@ public:
     // Primary language identifier (7 German, 9 English, 12 French, 14 Hungarian, ...).
     static int GetLanguage();
     static void SetLanguage(int language);
+    // The language number for a "LANG" value or a locale's language code: "GER" 7, "ENGL" 9,
+    // "FRENCH" 12, "HUNGARIAN" 14, a decimal number as it stands, a code like "de" by its table.
+    static int LanguageFromText(const char* text);
+    static int LanguageFromLocaleCode(const char* code);
     static STRING GetProgramDir();
+    static void SetDirectories(const char* programDir, const char* workDir);
 };
 
 using APPMAIN = int (*)(int argc, const char** argv, const char** envp, HINSTANCE instance);

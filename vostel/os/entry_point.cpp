@@ -1,0 +1,137 @@
+// The application entry point: prepares the process and calls the application's main function.
+#include <clocale>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "vostel/core/binary.h"
+#include "vostel/os/assert.h"
+#include "vostel/os/halvoapp.h"
+#include "vostel/os/logit.h"
+
+namespace {
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && BINARY::STRICMP(a.c_str(), b.c_str(), 0) == 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A program run from a build output folder of its source tree ("Debug", "Release", ...) takes the
+// source folder as its program directory, so it finds its configuration files there.
+std::string ProgramDirectory(const std::string& exeDir) {
+    std::string name = exeDir.substr(exeDir.find_last_of('/') + 1);
+    bool buildFolder = false;
+    for (const char* folder : {"Debug", "Debug2", "Release", "Release2"}) buildFolder |= EqualsNoCase(name, folder);
+    if (!buildFolder) return exeDir;
+    std::string parent = DirectoryOf(exeDir);
+    for (const char* source : {"main.cpp", "main.c", "approot.cpp", "approot.c"}) {
+        if (platform::FileExists(parent + "/" + source)) return parent;
+    }
+    return exeDir;
+}
+
+// Each line that is not empty, without blanks and tabs at its ends, is one argument.
+void ReadCommandLineIni(const std::string& path, std::vector<std::string>& args) {
+    LOGIT("Trying %s\n", path.c_str());
+    if (!platform::FileExists(path)) return;
+    BINARY content;
+    if (!content.Load(path.c_str(), "r")) return;
+    std::string text(content.Buffer, static_cast<std::size_t>(content.Length()));
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        LOGITARG(line.c_str());
+        args.push_back(line);
+    }
+    LOGIT("Processing %s done\n", path.c_str());
+}
+
+int RunApplication(HINSTANCE instance, std::vector<std::string> args, const char* commandLine, APPMAIN appMain) {
+    // 1. The process's own state.
+    std::setlocale(LC_TIME, "");
+    std::vector<std::string> environment = platform::ProcessEnvironment();
+    std::uint32_t mainThread = platform::ThreadId();
+
+    // 2. Instances and directories.
+    HALVOAPP::SetHinstanceAppRes(instance, instance);
+    std::string startDir = platform::CurrentDirectory();
+    std::string exePath = platform::ExecutablePath();
+    std::string programDir = ProgramDirectory(DirectoryOf(exePath));
+    HALVOAPP::SetDirectories(programDir.c_str(), startDir.c_str());
+    platform::SetCurrentDirectory(programDir);
+
+    // 3-4. Logging switches act at once; element 0 becomes the program's full path.
+    for (std::size_t i = 1; i < args.size(); ++i) LOGITARG(args[i].c_str());
+    if (args.empty()) args.emplace_back();
+    args[0] = exePath;
+
+    // 5. Extra arguments from "commandline.ini" files. Programs carry no suffix here, so the
+    // program's own file is always "<program>_commandline.ini".
+    ReadCommandLineIni(programDir + "/commandline.ini", args);
+    if (!EqualsNoCase(startDir, programDir)) ReadCommandLineIni(startDir + "/commandline.ini", args);
+    ReadCommandLineIni(exePath + "_commandline.ini", args);
+
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    HALVOAPP::SetArgs(static_cast<int>(argv.size()), argv.data());
+
+    // 6.
+    for (std::size_t i = 0; i < args.size(); ++i) LOGIT("Program Argument %d= %s\n", static_cast<int>(i), args[i].c_str());
+    LOGIT("APP::WinMain instance=%08x parm=%s, gMainThreadId= %08x\n",
+          static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(instance)), BINARY::NULLCHECK(commandLine, "WinMain"),
+          mainThread);
+
+    // 7. Language: the "LANG" switch, else the user's locale.
+    STRING lang = HALVOAPP::GetArgValue("LANG", 0);
+    HALVOAPP::SetLanguage(lang.NotNull() ? HALVOAPP::LanguageFromText(lang.Buffer)
+                                         : HALVOAPP::LanguageFromLocaleCode(platform::LocaleLanguage().c_str()));
+
+    // 8.
+    if (HALVOAPP::TestArgValue("STARTUPDELAY", 0)) {
+        int seconds = static_cast<int>(HALVOAPP::GetArgValue("STARTUPDELAY", 0));
+        if (seconds > 0) platform::SleepMilliseconds(static_cast<unsigned>(seconds) * 1000u);
+    }
+
+    // 9.
+    int result = 0;
+    if (!appMain) {
+        AssertMsg(0, "pfnAppMain", "halvoapp", __LINE__, nullptr, 0);
+    } else {
+        std::vector<const char*> envp;
+        for (const std::string& entry : environment) envp.push_back(entry.c_str());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        result = appMain(static_cast<int>(args.size()), argv.data(), envp.data(), instance);
+        LOGIT("AppMain returned %d\n", result);
+    }
+
+    // 10.
+    LOGITARG("/LOGITCLOSE");
+    BINARY::FlushCache();
+    return result;
+}
+
+}  // namespace
+
+int VostelEntryPoint(HINSTANCE instance, HINSTANCE, char* commandLine, APPMAIN appMain) {
+    return RunApplication(instance, platform::ProcessArguments(), commandLine, appMain);
+}
+
+int VostelMain(int argc, char** argv, APPMAIN appMain) {
+    std::vector<std::string> args(argv, argv + argc);
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+    return RunApplication(nullptr, std::move(args), commandLine.c_str(), appMain);
+}
