@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/file.h"
 #include "vostel/core/binary.h"
 
 namespace {
@@ -33,7 +33,8 @@ unsigned long CRC::UpdateCrc(const BINARY& b) { return UpdateCrc(b.Buffer, b.Len
 
 int CRC::UpdateFromFile(const char* path, unsigned long maxBytes, const char* mode) {
     if (path == nullptr || mode == nullptr) return 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, mode), &std::fclose);
+    // Through the platform file so that "r" reads in text mode (CR LF as LF), as on the original.
+    std::unique_ptr<platform::File> file = platform::File::Open(path, mode);
     if (!file) return 0;
     const bool whole = (maxBytes & 0xFFFFFFFFul) == 0xFFFFFFFFul;
     unsigned long fed = 0;
@@ -44,10 +45,13 @@ int CRC::UpdateFromFile(const char* path, unsigned long maxBytes, const char* mo
             if (fed >= maxBytes) break;
             if (maxBytes - fed < want) want = maxBytes - fed;
         }
-        const std::size_t got = std::fread(piece, 1, want, file.get());
+        const long long read = file->Read(piece, static_cast<long long>(want));
+        const std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
         Register = Feed(Register, piece, got);
         fed += got;
         if (got < want) break;
     }
+    // A read error is no end of file: the checksum covers only part of it.
+    if (file->Error()) return 0;
     return (whole || fed == maxBytes) ? 1 : 0;
 }
