@@ -14,7 +14,7 @@ inline constexpr int STRINGFLAG_DYNABLOCK = 2;    // adaptive block size for lar
 class BINARY {
 public:
     // The data, followed by a zero byte; null for a null buffer. Invariant when not null:
-    // BufLen >= StrLen + 1 and Buffer[StrLen] == 0.
+    // BufLen >= StrLen + 2 and Buffer[StrLen] == 0.
     char* Buffer = nullptr;
     int StrLen = 0;      // bytes in use
     int BufLen = 0;      // bytes allocated, 0 when null
@@ -47,7 +47,15 @@ public:
 
     BINARY& Append(const char* data, int len);
     BINARY& Append(const BINARY& other);
-    BINARY& Append(char ch);
+    // One byte; the common case of room in the area stays inline.
+    BINARY& Append(char ch) {
+        if (Buffer != nullptr && StrLen + 2 < BufLen) {
+            Buffer[StrLen++] = ch;
+            Buffer[StrLen] = 0;
+            return *this;
+        }
+        return AppendSlow(ch);
+    }
     void Swap(BINARY& other);
     int Pos(char ch) const;
     void Cut(int newLength);
@@ -87,10 +95,15 @@ public:
     static void FlushCache();
 
 protected:
-    // Makes room for len bytes (plus terminator) and sets StrLen = len; copies src when given.
-    void Make(int len, const char* src = nullptr);
+    // Makes room for len bytes and sets StrLen = len, copying src (which may lie in this buffer)
+    // when given. The area always holds two zero bytes behind the data, so 16-bit text is
+    // terminated too. False, with the buffer unchanged, if the size is refused or the heap is out.
+    bool Make(int len, const char* src = nullptr);
     static char* New(int size);
     static void Delete(char* p, int size);
+
+private:
+    BINARY& AppendSlow(char ch);
 };
 
 bool operator==(const BINARY& a, const BINARY& b);

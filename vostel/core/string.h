@@ -33,7 +33,10 @@ public:
     STRING& FromWideChar(const unsigned short* wide);
 
     STRING& Append(const char* text, int len = -1);
-    STRING& Append(char ch);
+    STRING& Append(char ch) {
+        BINARY::Append(ch);
+        return *this;
+    }
     STRING& operator<<(const char* text) { return Append(text, -1); }
     STRING& operator<<(const BINARY& other);
     STRING& Insert(const char* text, int pos);
