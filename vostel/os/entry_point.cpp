@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "vostel/core/binary.h"
+#include "vostel/core/stringarray.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
@@ -40,20 +42,14 @@ std::string ProgramDirectory(const std::string& exeDir) {
 void ReadCommandLineIni(const std::string& path, std::vector<std::string>& args) {
     LOGIT("Trying %s\n", path.c_str());
     if (!platform::FileExists(path)) return;
-    BINARY content;
-    if (!content.Load(path.c_str(), "r")) return;
-    std::string text(content.Buffer, static_cast<std::size_t>(content.Length()));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
-        LOGITARG(line.c_str());
-        args.push_back(line);
+    STRINGARRAY lines;
+    lines.Load(path.c_str(), 0);
+    for (int i = 0; i < lines.NumItems(); ++i) {
+        STRING line = lines[i];
+        line.Trim('B', " \t");
+        if (line.IsEmpty()) continue;
+        LOGITARG(line.Buffer);
+        args.emplace_back(line.Buffer, static_cast<std::size_t>(line.Length()));
     }
     LOGIT("Processing %s done\n", path.c_str());
 }
@@ -77,11 +73,15 @@ int RunApplication(HINSTANCE instance, std::vector<std::string> args, const char
     if (args.empty()) args.emplace_back();
     args[0] = exePath;
 
-    // 5. Extra arguments from "commandline.ini" files. Programs carry no suffix here, so the
-    // program's own file is always "<program>_commandline.ini".
+    // 5. Extra arguments from "commandline.ini" files: beside the program, in the start folder,
+    // and the program's own "<program>_commandline.ini" (its name without the program suffix).
     ReadCommandLineIni(programDir + "/commandline.ini", args);
     if (!EqualsNoCase(startDir, programDir)) ReadCommandLineIni(startDir + "/commandline.ini", args);
-    ReadCommandLineIni(exePath + "_commandline.ini", args);
+    std::string suffix = platform::kProgramSuffix;
+    if (exePath.size() >= suffix.size() &&
+        EqualsNoCase(exePath.substr(exePath.size() - suffix.size()), suffix)) {
+        ReadCommandLineIni(exePath.substr(0, exePath.size() - suffix.size()) + "_commandline.ini", args);
+    }
 
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
