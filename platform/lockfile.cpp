@@ -53,7 +53,8 @@ std::string LockFile::PathFor(const std::string& name) {
 LockFile::LockFile(const std::string& name) : path_(PathFor(name)) {
     // Never through a planted link; a file made by another account may be readable only, which
     // is enough for flock.
-    fd_ = RetryOnEintr([&] { return Sys().open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
+    fd_ = RetryOnEintr(
+        [&] { return Sys().open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
     if (fd_ < 0 && errno == EACCES) {
         fd_ = RetryOnEintr([&] { return Sys().open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); });
     }

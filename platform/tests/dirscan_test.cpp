@@ -32,7 +32,8 @@ TEST(WildcardMatch, Table) {
         {"", "x", false},
         {"\xc3\xa4*", "\xc3\xa4rger", true},  // bytes of UTF-8 names compare as they are
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }
 
 TEST(WildcardMatch, ManyStarsStayCheap) {

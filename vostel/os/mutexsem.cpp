@@ -1,6 +1,6 @@
-// MUTEXSEM: owner and depth under a mutex, with a condition variable for waiters. Handles of
-// the same name in one process share one core, as handles of one named kernel object do; the
-// core holds the lock file that stands for the name between processes.
+// MUTEXSEM: owner and depth under a mutex, waiters on a condition variable. Handles of the same
+// name in one process share one core, as handles of one named kernel object do; the core holds
+// the lock file that stands for the name between processes.
 #include "vostel/os/mutexsem.h"
 
 #include <chrono>
@@ -26,43 +26,53 @@ std::atomic<halvo::WinWaitHook> winWaitHook{nullptr};
 namespace halvo {
 
 struct MutexCore {
+    // Owner and depth under a plain mutex, waiters on a condition variable. The owner field is
+    // set while the owner still waits for the lock file of a named mutex, which keeps the other
+    // threads of this process queued here meanwhile.
     std::mutex lock;
     std::condition_variable freed;
-    std::uintptr_t owner = 0;  // set while the owner is still taking the lock file, too
+    std::uintptr_t owner = 0;
     int count = 0;
+    int waiters = 0;
     std::unique_ptr<platform::LockFile> file;  // named mutexes only
 
     int Acquire(int timeoutMs) {
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
         const std::uintptr_t self = ThreadToken();
         std::unique_lock guard(lock);
         if (owner == self) {
             ++count;
             return kWaitObject0;
         }
-        auto isFree = [this] { return owner == 0; };
-        if (timeoutMs < 0) {
-            freed.wait(guard, isFree);
-        } else if (!freed.wait_until(guard, deadline, isFree)) {
-            return kWaitTimeout;
+        // The clock is read only when a wait has a limit; most waits have none or are tries.
+        const auto deadline =
+            timeoutMs > 0 ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
+        if (owner != 0) {
+            if (timeoutMs == 0) return kWaitTimeout;
+            ++waiters;
+            auto isFree = [this] { return owner == 0; };
+            bool got = true;
+            if (timeoutMs < 0) {
+                freed.wait(guard, isFree);
+            } else {
+                got = freed.wait_until(guard, deadline, isFree);
+            }
+            --waiters;
+            if (!got) return kWaitTimeout;
         }
         owner = self;
         if (file) {
-            // Other threads of this process now queue on the core while this one waits for the
-            // other processes.
             guard.unlock();
-            int remaining = -1;
-            if (timeoutMs >= 0) {
-                auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            int remaining = timeoutMs;
+            if (timeoutMs > 0) {
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
                 remaining = left > 0 ? static_cast<int>(left) : 0;
             }
             const int got = file->Lock(remaining);
             guard.lock();
             if (got != 1) {
-                owner = 0;
-                guard.unlock();
-                freed.notify_all();
+                Free(guard);
                 return got == 0 ? kWaitTimeout : kWaitFailed;
             }
         }
@@ -74,12 +84,16 @@ struct MutexCore {
         std::unique_lock guard(lock);
         if (owner != ThreadToken() || count == 0) return false;
         if (--count > 0) return true;
-        bool ok = true;
-        if (file) ok = file->Unlock();
-        owner = 0;
-        guard.unlock();
-        freed.notify_all();
+        const bool ok = !file || file->Unlock();
+        Free(guard);
         return ok;
+    }
+
+    void Free(std::unique_lock<std::mutex>& guard) {
+        owner = 0;
+        const bool wake = waiters > 0;
+        guard.unlock();
+        if (wake) freed.notify_all();
     }
 };
 
@@ -124,10 +138,7 @@ MUTEXSEM::MUTEXSEM(int owned, const char* name) : hmux(platform::NewHandleValue(
         if (core_ && owned && created) core_->Acquire(0);
     } else {
         core_ = std::make_shared<halvo::MutexCore>();
-        if (owned) {
-            core_->owner = halvo::ThreadToken();
-            core_->count = 1;
-        }
+        if (owned) core_->Acquire(0);
     }
     LOGIF(11, "MUTEXSEM::MUTEXSEM created %08x, name= %s\n", hmux, name ? name : "(null)");
     AssertMsg(core_ != nullptr, "this->hmux", "mutexsem", __LINE__, name, 0);

@@ -1,10 +1,9 @@
 #include "vostel/os/filefind.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,7 +22,8 @@ protected:
         dir_ = fs::path(::testing::TempDir()) / ("filefind_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "Sub");
-        for (const char* name : {"Readme.TXT", "notes.txt", "data.bin", "noext", "a.b.c", ".hidden", "locked.txt"}) {
+        for (const char* name :
+             {"Readme.TXT", "notes.txt", "data.bin", "noext", "a.b.c", ".hidden", "locked.txt"}) {
             std::ofstream(dir_ / name) << name;
         }
         fs::permissions(dir_ / "locked.txt", fs::perms::owner_read);
@@ -52,8 +52,8 @@ protected:
 };
 
 TEST_F(FileFindTest, WildcardsMatchWithoutRegardToCase) {
-    const std::set<std::string> all = {".",     "..",     "Readme.TXT", "notes.txt", "data.bin", "noext",
-                                       "a.b.c", ".hidden", "locked.txt", "Sub",      "link"};
+    const std::set<std::string> all = {".",     "..",      "Readme.TXT", "notes.txt", "data.bin", "noext",
+                                       "a.b.c", ".hidden", "locked.txt", "Sub",       "link"};
     struct Case {
         const char* mask;
         std::set<std::string> expected;
@@ -75,7 +75,8 @@ TEST_F(FileFindTest, WildcardsMatchWithoutRegardToCase) {
 }
 
 TEST_F(FileFindTest, NothingFoundLeavesTheNameNull) {
-    for (const std::string& pattern : {Pattern("missing*"), Pattern("nofolder/*"), Pattern(""), std::string()}) {
+    for (const std::string& pattern :
+         {Pattern("missing*"), Pattern("nofolder/*"), Pattern(""), std::string()}) {
         STRING name("stale");
         FILEFIND find(pattern.empty() ? nullptr : pattern.c_str(), &name);
         EXPECT_EQ(find.IsFound(), 0) << pattern;
@@ -111,7 +112,8 @@ TEST_F(FileFindTest, AttributesAndModificationTime) {
     FILEFIND find(Pattern("DATA.BIN").c_str(), nullptr);
     ASSERT_EQ(find.IsFound(), 1);
     const FILETIME time = find.GetModTime();
-    const unsigned long long ticks = (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     EXPECT_EQ(ticks, (981173106ull + 11644473600ull) * 10000000ull + 7);
 }
 

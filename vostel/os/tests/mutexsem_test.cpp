@@ -1,12 +1,11 @@
 #include "vostel/os/mutexsem.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -318,7 +317,8 @@ TEST(TempDir, TakesTempThenTmpdirThenTmp) {
     for (const Case& c : cases) {
         set("TEMP", c.temp);
         set("TMPDIR", c.tmpdir);
-        EXPECT_EQ(platform::TempDir(), c.expected) << (c.temp ? c.temp : "-") << " " << (c.tmpdir ? c.tmpdir : "-");
+        EXPECT_EQ(platform::TempDir(), c.expected)
+            << (c.temp ? c.temp : "-") << " " << (c.tmpdir ? c.tmpdir : "-");
     }
     set("TEMP", oldTemp ? savedTemp.c_str() : nullptr);
     set("TMPDIR", oldTmpdir ? savedTmpdir.c_str() : nullptr);

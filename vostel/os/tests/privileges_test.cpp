@@ -1,14 +1,14 @@
+#include "platform/privileges.h"
+
+#include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <thread>
 
 #include "platform/priority.h"
-#include "platform/privileges.h"
 #include "platform/security.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/getprivilege.h"
@@ -82,9 +82,9 @@ TEST(RaisePriority, RaisesEveryThreadAndRestoresThePreviousValue) {
 }
 
 TEST(RaisePriority, ClassesAndNiceValuesMapBothWays) {
-    for (int cls : {platform::IDLE_PRIORITY_CLASS, platform::BELOW_NORMAL_PRIORITY_CLASS, platform::NORMAL_PRIORITY_CLASS,
-                    platform::ABOVE_NORMAL_PRIORITY_CLASS, platform::HIGH_PRIORITY_CLASS,
-                    platform::REALTIME_PRIORITY_CLASS}) {
+    for (int cls : {platform::IDLE_PRIORITY_CLASS, platform::BELOW_NORMAL_PRIORITY_CLASS,
+                    platform::NORMAL_PRIORITY_CLASS, platform::ABOVE_NORMAL_PRIORITY_CLASS,
+                    platform::HIGH_PRIORITY_CLASS, platform::REALTIME_PRIORITY_CLASS}) {
         int nice = 99;
         ASSERT_TRUE(platform::NiceForPriorityClass(cls, nice));
         EXPECT_EQ(platform::PriorityClassForNice(nice), cls);
@@ -100,11 +100,9 @@ TEST(GetPrivilege, NamesAndWhatTheyYield) {
         int reports;  // assertion reports made
     };
     const Case cases[] = {
-        {"SeShutdownPrivilege", -1, 0},
-        {"seshutdownprivilege", -1, 0},
+        {"SeShutdownPrivilege", -1, 0},    {"seshutdownprivilege", -1, 0},
         {"SeChangeNotifyPrivilege", 1, 0},  // open to everyone here
-        {"SeNoSuchPrivilege", 0, 1},
-        {nullptr, 0, 1},
+        {"SeNoSuchPrivilege", 0, 1},       {nullptr, 0, 1},
     };
     const bool permitted = platform::CapabilityPermitted(CAP_SYS_BOOT);
     for (const Case& c : cases) {
@@ -169,9 +167,11 @@ TEST(NullDacl, OpensCreatedObjectsToEveryone) {
     };
     const SECURITY_ATTRIBUTES plain{sizeof(SECURITY_ATTRIBUTES), nullptr, 0};
     const Case cases[] = {
-        {nullptr, 0600, 0600}, {&plain, 0640, 0640}, {attributes, 0600, 0666}, {attributes, 0750, 0777}, {attributes, 0400, 0444},
+        {nullptr, 0600, 0600},    {&plain, 0640, 0640},     {attributes, 0600, 0666},
+        {attributes, 0750, 0777}, {attributes, 0400, 0444},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::CreationMode(c.attributes, c.mode), c.expected) << std::oct << c.mode;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::CreationMode(c.attributes, c.mode), c.expected) << std::oct << c.mode;
 }
 
 }  // namespace
