@@ -26,6 +26,8 @@ const Syscalls kReal = {
     [](const char* from, const char* to) { return std::rename(from, to); },
     [](const char* path) { return ::unlink(path); },
     [](int fd, int operation) { return ::flock(fd, operation); },
+    [](const char* path, int mode) { return ::mkdir(path, static_cast<mode_t>(mode)); },
+    [](const char* path, int mode) { return ::access(path, mode); },
 };
 
 std::atomic<const Syscalls*> current{&kReal};

@@ -23,6 +23,8 @@ struct Syscalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     int (*flock)(int fd, int operation);
+    int (*mkdir)(const char* path, int mode);
+    int (*access)(const char* path, int mode);
 };
 
 // The table of the real calls.
