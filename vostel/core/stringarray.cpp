@@ -184,20 +184,31 @@ int STRINGARRAY::Save(const char* path, int quote) const {
 int STRINGARRAY::Load(const char* path, int unquote) {
     if (path == nullptr) return 0;
     LOGIT("STRINGARRAY::Load %s (%d bytes)\n", path, static_cast<int>(platform::FileSize(path)));
-    std::unique_ptr<platform::File> file = platform::File::Open(path, "r", platform::Share::DenyWrite);
+    // The bytes are read as they are and the text-mode rules applied per line, which is the same
+    // as reading in text mode but lets memchr find the line ends: a line runs to the next LF, a CR
+    // right before that LF belongs to the line break, and a 0x1A byte ends the text.
+    std::unique_ptr<platform::File> file = platform::File::Open(path, "rb", platform::Share::DenyWrite);
     if (!file) {
         LOGIT("STRINGARRAY::Load returns %d, %s\n", 0, platform::ErrorText(platform::LastError()).c_str());
         return 0;
     }
-    // Read big blocks and cut them at line feeds; a line that spans blocks is joined in pending.
     std::vector<STRING*> lines;
     std::vector<char> block(kReadBlock);
-    std::string pending;
-    for (;;) {
+    std::string pending;  // the start of a line that runs on into the next block
+    auto take = [&](const char* data, std::size_t len) {
+        if (len > 0 && data[len - 1] == '\r') --len;
+        lines.push_back(NewLine(data, len, unquote));
+    };
+    bool ended = false;
+    while (!ended) {
         const long long got = file->Read(block.data(), static_cast<long long>(block.size()));
         if (got <= 0) break;
         const char* p = block.data();
         const char* end = p + got;
+        if (const void* eof = std::memchr(p, 0x1A, static_cast<std::size_t>(got))) {
+            end = static_cast<const char*>(eof);
+            ended = true;
+        }
         while (p < end) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (nl == nullptr) {
@@ -205,15 +216,16 @@ int STRINGARRAY::Load(const char* path, int unquote) {
                 break;
             }
             if (pending.empty()) {
-                lines.push_back(NewLine(p, static_cast<std::size_t>(nl - p), unquote));
+                take(p, static_cast<std::size_t>(nl - p));
             } else {
                 pending.append(p, static_cast<std::size_t>(nl - p));
-                lines.push_back(NewLine(pending.data(), pending.size(), unquote));
+                take(pending.data(), pending.size());
                 pending.clear();
             }
             p = nl + 1;
         }
     }
+    // A last line without a line feed counts; a CR at its end is no line break and stays.
     if (!pending.empty()) lines.push_back(NewLine(pending.data(), pending.size(), unquote));
     if (file->Error()) LOGIT("STRINGARRAY::Load %s: read error after %d lines\n", path, static_cast<int>(lines.size()));
     file.reset();

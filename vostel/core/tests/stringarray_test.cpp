@@ -166,6 +166,8 @@ TEST_F(StringArrayFileTest, LoadLines) {
         {"a\rb\r\n", {"a\rb"}},                  // a lone CR stays
         {"before\r\n\x1a" "after\r\n", {"before"}},  // 0x1A ends a text file
         {"s\r\n" + longLine + "\r\ne", {"s", longLine, "e"}},
+        {std::string(65535, 'L') + "\r\nz", {std::string(65535, 'L'), "z"}},  // CR LF across a read block
+        {"a\r", {"a\r"}},  // a CR without LF is no line break
     };
     for (const Case& c : cases) {
         Put(Path("in.txt"), c.disk);
