@@ -119,17 +119,17 @@ std::string UniqueLogName() {
     return name;
 }
 
-void OpenLog(const std::string& spec, OpenMode mode) {
+void OpenLog(const std::string& target, OpenMode mode) {
     LogState& s = State();
     CloseLog(s);
     std::lock_guard lock(s.mutex);
-    if (EqualsNoCase(spec, "STDERR")) {
+    if (EqualsNoCase(target, "STDERR")) {
         s.file = stderr;
-    } else if (EqualsNoCase(spec, "CONSOLE")) {
+    } else if (EqualsNoCase(target, "CONSOLE")) {
         // No console window to open here: the process's standard output takes its place.
         s.file = stdout;
     } else {
-        std::string path = spec.empty() ? "logit.log" : EqualsNoCase(spec, "UNIQUE") ? UniqueLogName() : spec;
+        std::string path = target.empty() ? "logit.log" : EqualsNoCase(target, "UNIQUE") ? UniqueLogName() : target;
         s.file = std::fopen(path.c_str(), mode == OpenMode::Keep ? "ab" : "wb");
         s.ownsFile = s.file != nullptr;
     }
