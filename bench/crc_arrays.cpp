@@ -92,7 +92,8 @@ std::vector<std::string> Numbers() {
     std::mt19937 rng(3);
     std::vector<std::string> v;
     v.reserve(kLines);
-    for (int i = 0; i < kLines; ++i) v.push_back(std::to_string(static_cast<int>(rng() % 2000000000) - 1000000000));
+    for (int i = 0; i < kLines; ++i)
+        v.push_back(std::to_string(static_cast<int>(rng() % 2000000000) - 1000000000));
     return v;
 }
 
@@ -117,8 +118,9 @@ void BM_StdSortAtoi(benchmark::State& state) {
         state.PauseTiming();
         std::vector<std::string> v(source);
         state.ResumeTiming();
-        std::sort(v.begin(), v.end(),
-                  [](const std::string& a, const std::string& b) { return std::atoi(a.c_str()) < std::atoi(b.c_str()); });
+        std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) {
+            return std::atoi(a.c_str()) < std::atoi(b.c_str());
+        });
         benchmark::DoNotOptimize(v.data());
     }
     state.SetItemsProcessed(state.iterations() * kLines);

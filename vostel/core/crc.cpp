@@ -25,11 +25,14 @@ unsigned long CRC::UpdateCrc(unsigned char byte) {
 unsigned long CRC::UpdateCrc(const char* data, int len) {
     if (data != nullptr && len == -1) len = static_cast<int>(std::strlen(data));
     if (data != nullptr && len > 0)
-        Register = Feed(Register, reinterpret_cast<const unsigned char*>(data), static_cast<std::size_t>(len));
+        Register =
+            Feed(Register, reinterpret_cast<const unsigned char*>(data), static_cast<std::size_t>(len));
     return Register;
 }
 
-unsigned long CRC::UpdateCrc(const BINARY& b) { return UpdateCrc(b.Buffer, b.Length()); }
+unsigned long CRC::UpdateCrc(const BINARY& b) {
+    return UpdateCrc(b.Buffer, b.Length());
+}
 
 int CRC::UpdateFromFile(const char* path, unsigned long maxBytes, const char* mode) {
     if (path == nullptr || mode == nullptr) return 0;

@@ -64,7 +64,8 @@ public:
             MaxItems = 0;
             return;
         }
-        for (; ItemCount < other.ItemCount; ++ItemCount) ppItems[ItemCount] = new T(*other.ppItems[ItemCount]);
+        for (; ItemCount < other.ItemCount; ++ItemCount)
+            ppItems[ItemCount] = new T(*other.ppItems[ItemCount]);
     }
 
     DYNARRAY& operator=(const DYNARRAY& other) {
@@ -129,8 +130,8 @@ public:
 
     void InsertItem(int pos, const T& item) {
         halvo::detail::ArrayGuard guard(pLock);
-        if (!halvo::detail::CheckIndex(pos >= 0 && pos <= ItemCount, "pos>=0 && pos<=this->ItemCount", __LINE__,
-                                       "%d/%d", pos, ItemCount))
+        if (!halvo::detail::CheckIndex(pos >= 0 && pos <= ItemCount, "pos>=0 && pos<=this->ItemCount",
+                                       __LINE__, "%d/%d", pos, ItemCount))
             return;
         T* copy = new T(item);
         if (!InsertOwned(pos, &copy, 1)) delete copy;
@@ -185,10 +186,10 @@ public:
     void SwapItems(int pos1, int pos2) {
         halvo::detail::ArrayGuard guard(pLock);
         using halvo::detail::CheckIndex;
-        const bool ok1 = CheckIndex(pos1 >= 0 && pos1 < ItemCount, "pos1>=0 && pos1<this->ItemCount", __LINE__,
-                                    "%d/%d", pos1, ItemCount);
-        const bool ok2 = CheckIndex(pos2 >= 0 && pos2 < ItemCount, "pos2>=0 && pos2<this->ItemCount", __LINE__,
-                                    "%d/%d", pos2, ItemCount);
+        const bool ok1 = CheckIndex(pos1 >= 0 && pos1 < ItemCount, "pos1>=0 && pos1<this->ItemCount",
+                                    __LINE__, "%d/%d", pos1, ItemCount);
+        const bool ok2 = CheckIndex(pos2 >= 0 && pos2 < ItemCount, "pos2>=0 && pos2<this->ItemCount",
+                                    __LINE__, "%d/%d", pos2, ItemCount);
         if (ok1 && ok2) {
             T* p = ppItems[pos1];
             ppItems[pos1] = ppItems[pos2];
@@ -210,7 +211,8 @@ public:
         SoftFlags = static_cast<unsigned long>(softFlags);
         {
             halvo::detail::ArrayGuard guard(pLock);
-            if (ItemCount > 1) std::qsort(ppItems, static_cast<std::size_t>(ItemCount), sizeof(T*), &SortCompare);
+            if (ItemCount > 1)
+                std::qsort(ppItems, static_cast<std::size_t>(ItemCount), sizeof(T*), &SortCompare);
         }
         SortThis = nullptr;
         SoftFlags = 0;
@@ -238,13 +240,15 @@ protected:
         if (ItemCount + n > MaxItems) {
             int grown = MaxItems;
             if (ExpandSize > 0) {
-                const long long steps = (static_cast<long long>(ItemCount) + n - MaxItems + ExpandSize - 1) / ExpandSize;
+                const long long steps =
+                    (static_cast<long long>(ItemCount) + n - MaxItems + ExpandSize - 1) / ExpandSize;
                 const long long want = MaxItems + steps * ExpandSize;
                 grown = want > 0x7FFFFFFF ? MaxItems : static_cast<int>(want);
             }
             T** slots = grown > MaxItems ? NewSlots(grown) : nullptr;
             if (slots == nullptr) {
-                AssertMsg(0, "this->ItemCount<this->MaxItems", halvo::detail::kDynarrayTag, __LINE__, nullptr, 0);
+                AssertMsg(0, "this->ItemCount<this->MaxItems", halvo::detail::kDynarrayTag, __LINE__, nullptr,
+                          0);
                 return false;
             }
             for (int i = 0; i < ItemCount; ++i) slots[i] = ppItems[i];
@@ -276,7 +280,8 @@ private:
 
     static T** NewSlots(int n) {
         T** slots = new (std::nothrow) T*[static_cast<std::size_t>(n > 0 ? n : 0)]();
-        if (slots == nullptr) AssertMsg(0, "this->ppItems", halvo::detail::kDynarrayTag, __LINE__, nullptr, 0);
+        if (slots == nullptr)
+            AssertMsg(0, "this->ppItems", halvo::detail::kDynarrayTag, __LINE__, nullptr, 0);
         return slots;
     }
 
@@ -289,7 +294,8 @@ private:
     }
 
     static int SortCompare(const void* a, const void* b) {
-        const int c = SortThis->CompareItems(*static_cast<T* const*>(a), *static_cast<T* const*>(b), SoftFlags);
+        const int c =
+            SortThis->CompareItems(*static_cast<T* const*>(a), *static_cast<T* const*>(b), SoftFlags);
         if ((SoftFlags & 0x08) == 0) return c;
         return c > 0 ? -1 : (c < 0 ? 1 : 0);
     }

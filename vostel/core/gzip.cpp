@@ -33,7 +33,8 @@ int Drive(z_stream& zs, ZlibStep step, int line, const BINARY& in, BINARY& out) 
         }
         if (status < 0 || status > Z_STREAM_END) {
             char info[64];
-            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status, static_cast<int>(zs.avail_in));
+            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status,
+                          static_cast<int>(zs.avail_in));
             AssertMsg(0, "FALSE", kTag, line, info, 1);
             ok = 0;
             break;
@@ -118,7 +119,8 @@ int GZIP::DeflateEnd(BINARY& out) {
         status = deflate(&zs, Z_FINISH);
         if (status != Z_OK && status != Z_STREAM_END) {
             char info[64];
-            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status, static_cast<int>(zs.avail_in));
+            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status,
+                          static_cast<int>(zs.avail_in));
             AssertMsg(0, "FALSE", kTag, __LINE__, info, 1);
             break;
         }

@@ -16,7 +16,9 @@ using halvo::detail::ArrayGuard;
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char Fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // Decimal value as the run-time library's atoi reads it (blanks, sign, digits); out-of-range
 // values stop at the int limits instead of wrapping.
@@ -53,7 +55,8 @@ int CompareNoCase(const char* a, const char* b) {
 bool StartsNoCase(std::string_view item, std::string_view prefix) {
     if (prefix.size() > item.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Fold(static_cast<unsigned char>(item[i])) != Fold(static_cast<unsigned char>(prefix[i]))) return false;
+        if (Fold(static_cast<unsigned char>(item[i])) != Fold(static_cast<unsigned char>(prefix[i])))
+            return false;
     return true;
 }
 
@@ -65,7 +68,9 @@ bool ContainsNoCase(std::string_view item, std::string_view part) {
 }
 
 // An item as C text; a null item reads as "<NULL>" like everywhere in the library.
-inline const char* Text(const STRING* s) { return s != nullptr ? s->CStr() : "<NULL>"; }
+inline const char* Text(const STRING* s) {
+    return s != nullptr ? s->CStr() : "<NULL>";
+}
 
 STRING* NewLine(const char* data, std::size_t len, int unquote) {
     if (len == 0) return new STRING("");
@@ -119,10 +124,18 @@ int STRINGARRAY::FindItem(const char* text, MATCHMODE mode) const {
         const char* item = Text(ppItems[i]);
         bool match = false;
         switch (mode) {
-            case MATCH_EXACT: match = CompareNoCase(item, text) == 0; break;
-            case MATCH_LEFT: match = StartsNoCase(item, wanted); break;
-            case MATCH_SUBSTRING: match = ContainsNoCase(item, wanted); break;
-            case MATCH_NUMBER: match = Atoi(item) == wantedNumber; break;
+            case MATCH_EXACT:
+                match = CompareNoCase(item, text) == 0;
+                break;
+            case MATCH_LEFT:
+                match = StartsNoCase(item, wanted);
+                break;
+            case MATCH_SUBSTRING:
+                match = ContainsNoCase(item, wanted);
+                break;
+            case MATCH_NUMBER:
+                match = Atoi(item) == wantedNumber;
+                break;
         }
         if (match) return i;
     }
@@ -174,7 +187,9 @@ int STRINGARRAY::Save(const char* path, int quote) const {
         if (ok && !block.empty()) ok = file->Write(block.data(), static_cast<long long>(block.size())) >= 0;
         // Data that never reached the disk is not saved, whatever was handed to the buffer.
         ok = file->Close() && ok;
-        if (!ok) LOGIT("STRINGARRAY::Save %s failed: %s\n", path, platform::ErrorText(platform::LastError()).c_str());
+        if (!ok)
+            LOGIT("STRINGARRAY::Save %s failed: %s\n", path,
+                  platform::ErrorText(platform::LastError()).c_str());
     }
     const int rc = !ok ? 0 : (written > 0 ? written : 1);
     LOGIT("STRINGARRAY::Save returns %d\n", rc);
@@ -210,7 +225,8 @@ int STRINGARRAY::Load(const char* path, int unquote) {
             ended = true;
         }
         while (p < end) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* nl =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (nl == nullptr) {
                 pending.append(p, static_cast<std::size_t>(end - p));
                 break;
@@ -227,7 +243,8 @@ int STRINGARRAY::Load(const char* path, int unquote) {
     }
     // A last line without a line feed counts; a CR at its end is no line break and stays.
     if (!pending.empty()) lines.push_back(NewLine(pending.data(), pending.size(), unquote));
-    if (file->Error()) LOGIT("STRINGARRAY::Load %s: read error after %d lines\n", path, static_cast<int>(lines.size()));
+    if (file->Error())
+        LOGIT("STRINGARRAY::Load %s: read error after %d lines\n", path, static_cast<int>(lines.size()));
     file.reset();
 
     int count = static_cast<int>(lines.size());

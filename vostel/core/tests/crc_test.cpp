@@ -91,14 +91,14 @@ TEST_F(CrcFileTest, UpdateFromFileLimits) {
         std::string fed;
     };
     const Case cases[] = {
-        {"small", 100, 0, small},                   // shorter than asked
-        {"small", 0xFFFFFFFFul, 1, small},          // the whole file
+        {"small", 100, 0, small},           // shorter than asked
+        {"small", 0xFFFFFFFFul, 1, small},  // the whole file
         {"small", static_cast<unsigned long>(-1), 1, small},
         {"small", 50, 1, small},
         {"small", 20, 1, small.substr(0, 20)},
         {"small", 0, 1, ""},
-        {"big", 2500, 1, big.substr(0, 2500)},      // over several 1024-byte pieces
-        {"big", 2048, 1, big.substr(0, 2048)},      // ends on a piece boundary
+        {"big", 2500, 1, big.substr(0, 2500)},  // over several 1024-byte pieces
+        {"big", 2048, 1, big.substr(0, 2048)},  // ends on a piece boundary
         {"big", 0xFFFFFFFFul, 1, big},
     };
     for (const Case& c : cases) {

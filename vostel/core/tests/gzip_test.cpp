@@ -15,8 +15,12 @@
 
 namespace {
 
-std::string AsText(const BINARY& b) { return b.Length() > 0 ? std::string(b.Buffer, static_cast<std::size_t>(b.Length())) : ""; }
-BINARY Bytes(const std::string& s) { return BINARY(s.data(), static_cast<int>(s.size())); }
+std::string AsText(const BINARY& b) {
+    return b.Length() > 0 ? std::string(b.Buffer, static_cast<std::size_t>(b.Length())) : "";
+}
+BINARY Bytes(const std::string& s) {
+    return BINARY(s.data(), static_cast<int>(s.size()));
+}
 
 // Repetitive text mixed with noise: compressible, and long enough to fill many 4096-byte areas.
 std::string Sample(std::size_t n) {
@@ -35,7 +39,8 @@ std::string Sample(std::size_t n) {
 std::string ZlibUncompress(const BINARY& z, std::size_t size) {
     std::vector<unsigned char> out(size + 1);
     uLongf len = static_cast<uLongf>(out.size());
-    if (uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(z.Buffer), static_cast<uLong>(z.Length())) != Z_OK)
+    if (uncompress(out.data(), &len, reinterpret_cast<const Bytef*>(z.Buffer),
+                   static_cast<uLong>(z.Length())) != Z_OK)
         return "<uncompress failed>";
     return std::string(reinterpret_cast<char*>(out.data()), len);
 }
@@ -126,7 +131,9 @@ TEST(GzipTest, StreamsLeftOpenAreReleased) {
 
 class GzipFileTest : public ScratchDirTest {
 protected:
-    int Run(const std::string& command) { return std::system(("cd '" + dir_.string() + "' && " + command).c_str()); }
+    int Run(const std::string& command) {
+        return std::system(("cd '" + dir_.string() + "' && " + command).c_str());
+    }
 };
 
 TEST_F(GzipFileTest, WrittenFilesAreGzipFiles) {

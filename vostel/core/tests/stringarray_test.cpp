@@ -17,7 +17,8 @@ using Lines = std::vector<std::string>;
 
 Lines Items(const STRINGARRAY& a) {
     Lines v;
-    for (int i = 0; i < a.NumItems(); ++i) v.emplace_back(a[i].Buffer, static_cast<std::size_t>(a[i].Length()));
+    for (int i = 0; i < a.NumItems(); ++i)
+        v.emplace_back(a[i].Buffer, static_cast<std::size_t>(a[i].Length()));
     return v;
 }
 
@@ -47,12 +48,8 @@ TEST(StringArrayTest, SplitsAtEveryDelimiter) {
         Lines items;
     };
     const Case cases[] = {
-        {"a,,b", ",", {"a", "", "b"}},
-        {"a\n", "\n", {"a", ""}},
-        {"", ",", {""}},
-        {"a;b,c", ";,", {"a", "b", "c"}},
-        {",", ",", {"", ""}},
-        {"no delimiter", ",", {"no delimiter"}},
+        {"a,,b", ",", {"a", "", "b"}},    {"a\n", "\n", {"a", ""}}, {"", ",", {""}},
+        {"a;b,c", ";,", {"a", "b", "c"}}, {",", ",", {"", ""}},     {"no delimiter", ",", {"no delimiter"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Items(STRINGARRAY(STRING(c.text), c.delims)), c.items) << c.text;
 
@@ -71,12 +68,13 @@ TEST(StringArrayTest, FindItemModes) {
         int index;
     };
     const Case cases[] = {
-        {"abc", MATCH_EXACT, 0},       {"ab", MATCH_EXACT, -1},         {"ab", MATCH_LEFT, 0},
-        {"hello w", MATCH_LEFT, 2},    {"world", MATCH_LEFT, -1},       {"WORLD", MATCH_SUBSTRING, 2},
-        {"o w", MATCH_SUBSTRING, 2},   {"xyz", MATCH_SUBSTRING, -1},    {"007", MATCH_NUMBER, 1},
-        {" -12", MATCH_NUMBER, 4},     {"8", MATCH_NUMBER, -1},         {"", MATCH_LEFT, 0},
+        {"abc", MATCH_EXACT, 0},     {"ab", MATCH_EXACT, -1},      {"ab", MATCH_LEFT, 0},
+        {"hello w", MATCH_LEFT, 2},  {"world", MATCH_LEFT, -1},    {"WORLD", MATCH_SUBSTRING, 2},
+        {"o w", MATCH_SUBSTRING, 2}, {"xyz", MATCH_SUBSTRING, -1}, {"007", MATCH_NUMBER, 1},
+        {" -12", MATCH_NUMBER, 4},   {"8", MATCH_NUMBER, -1},      {"", MATCH_LEFT, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(a.FindItem(c.text, c.mode), c.index) << c.text << " mode " << c.mode;
+    for (const Case& c : cases)
+        EXPECT_EQ(a.FindItem(c.text, c.mode), c.index) << c.text << " mode " << c.mode;
     EXPECT_EQ(Make({"x"}).FindItem("x", MATCH_EXACT), 0);
     EXPECT_EQ(STRINGARRAY().FindItem("x", MATCH_EXACT), -1);
 }
@@ -163,8 +161,8 @@ TEST_F(StringArrayFileTest, LoadLines) {
         {"x\r\ny\r\nlast", {"x", "y", "last"}},  // a last line without a line feed counts
         {"x\n\n", {"x", ""}},                    // an empty line counts, an empty last line not
         {"", {}},
-        {"a\rb\r\n", {"a\rb"}},                  // a lone CR stays
-        {"before\r\n\x1a" "after\r\n", {"before"}},  // 0x1A ends a text file
+        {"a\rb\r\n", {"a\rb"}},                   // a lone CR stays
+        {"before\r\n\032after\r\n", {"before"}},  // 0x1A ends a text file
         {"s\r\n" + longLine + "\r\ne", {"s", longLine, "e"}},
         {std::string(65535, 'L') + "\r\nz", {std::string(65535, 'L'), "z"}},  // CR LF across a read block
         {"a\r", {"a\r"}},  // a CR without LF is no line break
