@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 
+#include "platform/syscalls.h"
 #include "vostel/core/binary.h"
 #include "vostel/core/tests/scratch_dir.h"
 
@@ -120,6 +122,18 @@ TEST_F(CrcFileTest, MissingFileAndTextMode) {
     EXPECT_EQ(binary.UpdateFromFile(Path("text").c_str(), 0xFFFFFFFFul, "rb"), 1);
     EXPECT_EQ(text.Value(), Reference(0, "one\ntwo\n"));
     EXPECT_EQ(binary.Value(), Reference(0, "one\r\ntwo\r\n"));
+}
+
+TEST_F(CrcFileTest, ReadErrorIsNoSuccess) {
+    Put(Path("file"), Pattern(5000));
+    platform::Syscalls failing = platform::RealSyscalls();
+    failing.read = [](int, void*, std::size_t) -> long {
+        errno = EIO;
+        return -1;
+    };
+    platform::ScopedSyscalls scope(failing);
+    CRC crc;
+    EXPECT_EQ(crc.UpdateFromFile(Path("file").c_str(), 0xFFFFFFFFul, "rb"), 0);
 }
 
 }  // namespace

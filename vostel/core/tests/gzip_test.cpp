@@ -156,6 +156,8 @@ TEST_F(GzipFileTest, ReadsGzipMadeAndPlainFiles) {
     EXPECT_EQ(AsText(gz.ReadFile(Path("in.txt").c_str())), x);
     EXPECT_TRUE(gz.ReadFile(Path("missing.gz").c_str()).IsEmpty());
     EXPECT_EQ(gz.WriteFile(Path("no/such/dir/x.gz").c_str(), Bytes(x)), 0);
+    // The compressed bytes reach the device only when the file is closed.
+    EXPECT_EQ(gz.WriteFile("/dev/full", Bytes("small")), 0);
 }
 
 }  // namespace

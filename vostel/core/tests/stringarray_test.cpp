@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/syscalls.h"
 #include "vostel/core/tests/scratch_dir.h"
 #include "vostel/os/assert.h"
 
@@ -141,6 +143,17 @@ TEST_F(StringArrayFileTest, SaveWritesTextModeLines) {
         EXPECT_EQ(Slurp(Path("out.txt")), c.disk);
     }
     EXPECT_EQ(Make({"a"}).Save(Path("no/such/dir/out.txt").c_str(), 0), 0);
+}
+
+TEST_F(StringArrayFileTest, SaveOnAFullDiskFails) {
+    platform::Syscalls full = platform::RealSyscalls();
+    full.write = [](int, const void*, std::size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    };
+    platform::ScopedSyscalls scope(full);
+    EXPECT_EQ(Make({"a", "b"}).Save(Path("full.txt").c_str(), 0), 0);
+    EXPECT_EQ(STRINGARRAY().Save(Path("full.txt").c_str(), 0), 1);  // nothing to write, nothing lost
 }
 
 TEST_F(StringArrayFileTest, QuotedRoundTrip) {
