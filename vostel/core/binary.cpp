@@ -132,9 +132,9 @@ bool BINARY::Make(int len, const char* src) {
         } else {
             area = New(newSize);
             if (!Check(area != nullptr, "buffer", __LINE__)) return false;
+            // New gives the area zero-filled; the old bytes (or the source) go over the start.
             const int keep = src != nullptr ? len : (Buffer != nullptr ? StrLen : 0);
             if (keep > 0) std::memcpy(area, src != nullptr ? src : Buffer, static_cast<std::size_t>(keep));
-            std::memset(area + keep, 0, static_cast<std::size_t>(newSize - keep));
             if (Buffer != nullptr) Delete(Buffer, BufLen);
         }
         Buffer = area;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "vostel/os/fastmutex.h"
 
@@ -33,9 +34,14 @@ char* BlockNew(int size) {
     if (size <= 0) return nullptr;
     if (size == kCachedBlockSize && !cache.off.load(std::memory_order_acquire)) {
         Hold hold;
-        if (!cache.off.load(std::memory_order_relaxed) && cache.count > 0) return cache.areas[--cache.count];
+        if (!cache.off.load(std::memory_order_relaxed) && cache.count > 0) {
+            char* p = cache.areas[--cache.count];
+            std::memset(p, 0, kCachedBlockSize);
+            return p;
+        }
     }
-    return static_cast<char*>(std::malloc(static_cast<std::size_t>(size)));
+    // Large areas come from the system already cleared, so calloc saves a pass over them.
+    return static_cast<char*>(std::calloc(1, static_cast<std::size_t>(size)));
 }
 
 void BlockDelete(char* p, int size) {

@@ -7,7 +7,7 @@ namespace halvo {
 inline constexpr int kCachedBlockSize = 96;  // the only area size the cache keeps
 inline constexpr int kMaxCachedBlocks = 127;
 
-// An area of size bytes (uninitialised), or nullptr when the heap has none.
+// A zero-filled area of size bytes, or nullptr when the heap has none.
 char* BlockNew(int size);
 
 // Releases an area that BlockNew gave out with the same size.

@@ -2,6 +2,7 @@
 // and the scrambling of short secrets. The codecs are table-driven and write straight into the
 // result's area, since configuration values and mail bodies pass through them in bulk.
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -95,7 +96,35 @@ std::size_t EncodeBase64(const unsigned char* in, std::size_t n, char* out) {
     return static_cast<std::size_t>(o - out);
 }
 
-// Base64 decoding of n characters into out (at most 3 * (n / 4) + 2 bytes); returns the count.
+// Base64 decoding tables for the group fast path: each character's six bits already shifted to
+// their place in the 24-bit group, kBadGroup for anything else, so one OR tells a clean group.
+constexpr std::uint32_t kBadGroup = 0x01000000;
+constexpr auto MakeShifted(int shift) {
+    std::array<std::uint32_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const std::uint8_t v = kBase64Values[c];
+        t[c] = v < 64 ? std::uint32_t{v} << shift : kBadGroup;
+    }
+    return t;
+}
+constexpr auto kShift18 = MakeShifted(18);
+constexpr auto kShift12 = MakeShifted(12);
+constexpr auto kShift6 = MakeShifted(6);
+constexpr auto kShift0 = MakeShifted(0);
+
+inline std::uint32_t Group(const unsigned char* p) {
+    return kShift18[p[0]] | kShift12[p[1]] | kShift6[p[2]] | kShift0[p[3]];
+}
+
+// Writes the bytes of two 24-bit groups, first byte first, as one 8-byte store.
+inline void StoreSix(char* o, std::uint32_t a, std::uint32_t b) {
+    std::uint64_t word = (std::uint64_t{a} << 40) | (std::uint64_t{b} << 16);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    std::memcpy(o, &word, 8);
+}
+
+// Base64 decoding of n characters into out, which must have room for 3 * (n / 4) + 4 bytes;
+// returns the count.
 std::size_t DecodeBase64(const unsigned char* in, std::size_t n, char* out) {
     char* o = out;
     std::uint32_t acc = 0;
@@ -104,18 +133,12 @@ std::size_t DecodeBase64(const unsigned char* in, std::size_t n, char* out) {
     while (i < n) {
         if (count == 0) {
             // Whole groups of four alphabet characters: the common case between line breaks.
+            // Two groups make six bytes, stored as one 8-byte word; the two spare bytes are
+            // overwritten by the next store or lie in the slack behind the result.
             while (i + 8 <= n) {
-                const std::uint32_t v0 = kBase64Values[in[i]], v1 = kBase64Values[in[i + 1]],
-                                    v2 = kBase64Values[in[i + 2]], v3 = kBase64Values[in[i + 3]],
-                                    v4 = kBase64Values[in[i + 4]], v5 = kBase64Values[in[i + 5]],
-                                    v6 = kBase64Values[in[i + 6]], v7 = kBase64Values[in[i + 7]];
-                if (((v0 | v1 | v2 | v3 | v4 | v5 | v6 | v7) & 0xC0) != 0) break;
-                const std::uint32_t a = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
-                const std::uint32_t b = (v4 << 18) | (v5 << 12) | (v6 << 6) | v7;
-                const char bytes[6] = {static_cast<char>(a >> 16), static_cast<char>(a >> 8),
-                                       static_cast<char>(a),       static_cast<char>(b >> 16),
-                                       static_cast<char>(b >> 8),  static_cast<char>(b)};
-                std::memcpy(o, bytes, 6);
+                const std::uint32_t a = Group(in + i), b = Group(in + i + 4);
+                if (((a | b) & kBadGroup) != 0) break;
+                StoreSix(o, a, b);
                 o += 6;
                 i += 8;
             }
@@ -144,7 +167,6 @@ std::size_t DecodeBase64(const unsigned char* in, std::size_t n, char* out) {
     }
     return static_cast<std::size_t>(o - out);
 }
-
 
 const unsigned char* Bytes(const BINARY& b) {
     return reinterpret_cast<const unsigned char*>(b.Buffer != nullptr ? b.Buffer : "");
@@ -200,7 +222,18 @@ BINARY BINARY::UnHex() const {
     char* o = out.Make(n) ? out.Buffer : nullptr;
     if (o == nullptr) return out;
     const unsigned char* in = Bytes(*this);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // Eight clean pairs at a time; a block with a stray character is done again pair by pair.
+    for (; i + 8 <= n; i += 8) {
+        unsigned bad = 0;
+        for (int j = i; j < i + 8; ++j) {
+            const unsigned hi = kHexValues[in[2 * j]], lo = kHexValues[in[2 * j + 1]];
+            bad |= hi | lo;
+            o[j] = static_cast<char>((hi << 4) | lo);
+        }
+        if ((bad & 0xF0) != 0) break;
+    }
+    for (; i < n; ++i) {
         const unsigned hi = kHexValues[in[2 * i]], lo = kHexValues[in[2 * i + 1]];
         o[i] = static_cast<char>(hi == 0xFF ? 0 : (lo == 0xFF ? hi : hi * 16 + lo));
     }
@@ -233,7 +266,7 @@ STRING BINARY::AsMime(int lineBreaks) const {
 STRING BINARY::UnMime() const {
     STRING out;
     const int n = Length();
-    char* o = out.Make(n / 4 * 3 + 2) ? out.Buffer : nullptr;
+    char* o = out.Make(n / 4 * 3 + 4) ? out.Buffer : nullptr;
     if (o == nullptr) return out;
     out.Cut(static_cast<int>(DecodeBase64(Bytes(*this), static_cast<std::size_t>(n), o)));
     return out;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -133,12 +134,13 @@ STRING::STRING(unsigned long long value) {
 }
 
 STRING::STRING(double value, int precision) {
-    const int digits = precision == -1 ? 4 : precision;
-    const int n = std::snprintf(nullptr, 0, "%1.*f", digits, value);
-    if (n < 0) return;
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%1.*f", digits, value);
-    text.resize(static_cast<std::size_t>(n));
+    // "%1.*lf": a negative precision other than -1 means the default of 6 digits, as in printf.
+    const int digits = precision == -1 ? 4 : (precision < 0 ? 6 : precision);
+    std::string text(static_cast<std::size_t>(digits) + 400, '\0');
+    const auto [end, ec] =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, digits);
+    if (ec != std::errc()) return;
+    text.resize(static_cast<std::size_t>(end - text.data()));
     if (precision == -1 && text.find('.') != std::string::npos) {
         // Trailing zeros go, then a point left last; the first character always stays.
         while (text.size() > 1 && text.back() == '0') text.pop_back();
