@@ -100,6 +100,18 @@ std::size_t FindNoCase(std::string_view hay, std::string_view pat, std::size_t s
     return std::string_view::npos;
 }
 
+// Units up to the 16-bit terminator.
+int UnitCount(const unsigned short* wide) {
+    int n = 0;
+    while (wide[n] != 0 && n < INT_MAX - 2) ++n;
+    return n;
+}
+
+// The low byte of each unit: no code-page conversion, as the original does it.
+void LowBytes(char* dst, const unsigned short* wide, int count) {
+    for (int i = 0; i < count; ++i) dst[i] = static_cast<char>(wide[i] & 0xFF);
+}
+
 }  // namespace
 
 // ---- construction -------------------------------------------------------------------------
@@ -159,12 +171,8 @@ STRING::STRING(const WSTRING& wide) {
 
 STRING::STRING(const unsigned short* wide, int count) {
     if (wide == nullptr) return;
-    if (count == -1) {
-        count = 0;
-        while (wide[count] != 0 && count < INT_MAX - 2) ++count;
-    }
-    if (!Make(std::max(count, 0))) return;
-    for (int i = 0; i < count; ++i) Buffer[i] = static_cast<char>(wide[i] & 0xFF);
+    if (count == -1) count = UnitCount(wide);
+    if (Make(std::max(count, 0))) LowBytes(Buffer, wide, count);
 }
 
 STRING& STRING::operator=(const char* text) {
@@ -180,7 +188,8 @@ STRING& STRING::FromWideChar(const unsigned short* wide) {
         Kill();
         return *this;
     }
-    *this = STRING(wide, -1);
+    const int count = UnitCount(wide);
+    if (Make(count)) LowBytes(Buffer, wide, count);
     return *this;
 }
 

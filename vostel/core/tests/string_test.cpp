@@ -446,6 +446,10 @@ TEST(WideStringTest, ConversionsBothWays) {
     EXPECT_EQ(Bytes(STRING(units)), "h\x3ai");  // the high byte is lost
     EXPECT_EQ(Bytes(STRING(units, 2)), "h\x3a");
     EXPECT_TRUE(STRING(static_cast<const unsigned short*>(nullptr)).IsNull());
+    STRING flagged("old");
+    flagged.SetFlag(8);
+    EXPECT_EQ(Bytes(flagged.FromWideChar(units)), "h\x3ai");
+    EXPECT_EQ(flagged.CheckFlag(8), 1);  // the owner's bits stay
     EXPECT_EQ(WSTRING(units, -1).Length(), 3);
     EXPECT_EQ(WSTRING(units, 1).Length(), 1);
     EXPECT_TRUE(WSTRING(static_cast<const unsigned short*>(nullptr), 3).IsNull());
