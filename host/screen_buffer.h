@@ -1,0 +1,87 @@
+// The reference host's screen: a buffer of cells (character, renditions, colours), a line size per
+// row and a cursor. It carries out the screen operations an emulation asks for, and counts every
+// request that reaches off the screen (it then clamps), so tests can tell that none ever does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vekhost {
+
+// Rendition bits of a cell: bit n for SGR rendition n; bit 9 marks a protected cell.
+inline constexpr unsigned short CELL_PROTECTED = 1 << 9;
+
+struct CELL {
+    unsigned short ch = ' ';
+    unsigned short attr = 0;
+    unsigned char fg = 7;
+    unsigned char bg = 0;
+};
+
+class ScreenBuffer {
+public:
+    ScreenBuffer(int columns, int rows);
+
+    void Resize(int columns, int rows);  // keeps the top-left part
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    int CursorX() const { return x_; }
+    int CursorY() const { return y_; }
+
+    void SetCursor(int column, int row);
+    // At the cursor, advancing; the row ends wrap to the next row, the last cell of the screen
+    // keeps the cursor. BS moves the cursor left without writing.
+    void Write(const unsigned short* chars, int count);
+    void Fill(unsigned short ch, int count, int column, int row);
+    void Blank(int column, int row, int count, bool spareProtected, unsigned short fill);
+    void Scroll(int left, int top, int right, int bottom, int count, int direction);
+    void Move(int sourceColumn, int sourceRow, int targetColumn, int targetRow, int count);
+    void SetAttribute(int code);
+    void SetColors(int background, int foreground);
+    void SetLineSize(int row, int size);
+    void ResetLineSizes(int firstRow, int lastRow);
+
+    const CELL& Cell(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    int LineSize(int row) const { return lineSizes_[static_cast<std::size_t>(row)]; }
+    int Attributes() const { return attr_; }
+    int Foreground() const { return fg_; }
+    int Background() const { return bg_; }
+
+    // A row as UTF-8, trailing blanks removed; the screen as rows joined by "\n", trailing empty
+    // rows removed.
+    std::string Row(int row) const;
+    std::string Text() const;
+
+    // Requests that reached off the screen (or were inverted) since construction.
+    int OffScreenRequests() const { return offScreen_; }
+    // Scroll requests carried out since construction.
+    int Scrolls() const { return scrolls_; }
+
+    // State the emulation sets and nothing here interprets.
+    int reverse = 0;
+    int cursorVisible = 1;
+    int cursorLarge = 0;
+    int cursorShape = 0;
+    int codepage = 0;
+
+private:
+    CELL& At(int column, int row) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    bool Check(bool ok) {
+        if (!ok) ++offScreen_;
+        return ok;
+    }
+    CELL Blanked(unsigned short fill) const;
+
+    int columns_, rows_;
+    int x_ = 0, y_ = 0;
+    int attr_ = 0, fg_ = 7, bg_ = 0;
+    std::vector<CELL> cells_;
+    std::vector<int> lineSizes_;
+    int offScreen_ = 0;
+    int scrolls_ = 0;
+};
+
+// UTF-8 of 16-bit characters.
+std::string Utf8(const unsigned short* chars, int count);
+
+}  // namespace vekhost

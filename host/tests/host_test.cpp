@@ -1,0 +1,121 @@
+// The reference host on its own: module loading, code pages and the screen buffer. Everything the
+// plug-in's tests conclude rests on these being right.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/codepages.h"
+#include "host/plugin_module.h"
+#include "host/screen_buffer.h"
+#include "platform/module.h"
+
+using namespace vekhost;
+
+namespace {
+
+TEST(ModuleLoader, LoadsByPathAndFindsTheExports) {
+    HINSTANCE module = platform::LoadModule(PLAVAN_MODULE_PATH);
+    ASSERT_NE(module, nullptr) << platform::ModuleError();
+    EXPECT_NE(platform::FindSymbol(module, "emu_Intro"), nullptr);
+    EXPECT_NE(platform::FindSymbol(module, "emu_Initialize"), nullptr);
+    EXPECT_EQ(platform::FindSymbol(module, "emu_Nothing"), nullptr);
+    EXPECT_FALSE(platform::ModuleError().empty());
+    const std::string path = platform::ModulePath(module);
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), "plavan.so");
+    platform::FreeModule(module);
+}
+
+TEST(ModuleLoader, PathWithoutSuffixGetsIt) {
+    std::string path = PLAVAN_MODULE_PATH;
+    path.resize(path.size() - 3);  // without ".so"
+    HINSTANCE module = platform::LoadModule(path.c_str());
+    EXPECT_NE(module, nullptr) << platform::ModuleError();
+    platform::FreeModule(module);
+}
+
+TEST(ModuleLoader, MissingModulesFailWithAReason) {
+    for (const char* name : {"no_such_module_anywhere", "/no/such/folder/plavan", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_EQ(platform::LoadModule(name), nullptr);
+        EXPECT_FALSE(platform::ModuleError().empty());
+    }
+    std::string error;
+    EXPECT_EQ(PluginModule::Load("no_such_module_anywhere", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ModuleLoader, ProgramPathForNull) {
+    EXPECT_NE(platform::ModulePath(nullptr).find("host_tests"), std::string::npos);
+}
+
+TEST(CodePages, KnownCharacters) {
+    struct CASE {
+        int codepage;
+        unsigned char byte;
+        unsigned short wide;
+    };
+    const CASE cases[] = {
+        {437, 0x41, 'A'},      {437, 0x04, 0x2666},   {437, 0x14, 0x00B6},  {437, 0x7F, 0x2302},
+        {437, 0x9E, 0x20A7},   {437, 0xB3, 0x2502},   {437, 0xC4, 0x2500},  {437, 0xE1, 0x00DF},
+        {437, 0xF9, 0x2219},   {437, 0xFF, 0x00A0},   {850, 0x8E, 0x00C4},  {850, 0x9B, 0x00F8},
+        {850, 0x9E, 0x00D7},   {850, 0xD5, 0x0131},   {850, 0xEE, 0x00AF},  {850, 0xF2, 0x2017},
+        {1252, 0x80, 0x20AC},  {1252, 0x81, 0x0081},  {1252, 0x88, 0x02C6}, {1252, 0x9F, 0x0178},
+        {1252, 0xC4, 0x00C4},  {1252, 0x07, 0x0007},  {1252, 0xE9, 0x00E9}, {1234, 0xE9, 0x00E9},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(ByteToWide(c.codepage, c.byte), c.wide) << c.codepage << " " << int(c.byte);
+}
+
+TEST(CodePages, EveryCharacterHasItsByte) {
+    for (int codepage : {437, 850, 1252})
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(ByteToWide(codepage, static_cast<unsigned char>(WideToByte(codepage, ByteToWide(codepage, static_cast<unsigned char>(b))))),
+                      ByteToWide(codepage, static_cast<unsigned char>(b)))
+                << codepage << " " << b;
+    EXPECT_EQ(WideToByte(1252, 0x263A), -1);
+}
+
+TEST(ScreenBuffer, WritesWrapAndStopAtTheLastCell) {
+    ScreenBuffer s(4, 2);
+    const unsigned short text[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0x08, 'j'};
+    s.Write(text, 11);
+    EXPECT_EQ(s.Text(), "abcd\nefji");
+    EXPECT_EQ(s.CursorX(), 3);
+    EXPECT_EQ(s.CursorY(), 1);
+    EXPECT_EQ(s.OffScreenRequests(), 0);
+}
+
+TEST(ScreenBuffer, ScrollsRectanglesBothWays) {
+    ScreenBuffer s(3, 4);
+    for (int r = 0; r < 4; ++r) s.Fill(static_cast<unsigned short>('a' + r), 3, 0, r);
+    s.Scroll(1, 0, 2, 3, 1, 8);
+    EXPECT_EQ(s.Text(), "abb\nbcc\ncdd\nd");
+    s.Scroll(0, 1, 2, 3, 2, 2);
+    EXPECT_EQ(s.Text(), "abb\n\n\nbcc");
+    EXPECT_EQ(s.Scrolls(), 2);
+}
+
+TEST(ScreenBuffer, CountsRequestsOffTheScreen) {
+    ScreenBuffer s(10, 5);
+    s.SetCursor(10, 0);
+    s.Fill('x', 1, 0, 5);
+    s.Blank(5, 4, 6, false, ' ');
+    s.Scroll(0, 3, 9, 2, 1, 8);
+    s.Move(8, 0, 0, 0, 3);
+    EXPECT_EQ(s.OffScreenRequests(), 5);
+    EXPECT_EQ(s.CursorX(), 9) << "the cursor is clamped";
+}
+
+TEST(ScreenBuffer, SelectiveBlankSparesProtectedCells) {
+    ScreenBuffer s(4, 1);
+    s.SetAttribute(9);
+    s.Fill('p', 2, 0, 0);
+    s.SetAttribute(-9);
+    s.Fill('u', 2, 2, 0);
+    s.Blank(0, 0, 4, true, ' ');
+    EXPECT_EQ(s.Row(0), "pp");
+    s.Blank(0, 0, 4, false, ' ');
+    EXPECT_EQ(s.Row(0), "");
+}
+
+}  // namespace

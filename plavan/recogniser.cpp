@@ -1,0 +1,195 @@
+// The recogniser: Receive cuts each received block into runs of printable characters, single
+// control characters and escape sequences. A sequence may be split over any number of blocks; its
+// state word and the characters collected so far live in the instance.
+
+#include <algorithm>
+#include <array>
+
+#include "plavan/emulations.h"
+#include "plavan/plavan.h"
+#include "vostel/os/assert.h"
+
+using namespace plavan;
+
+namespace {
+
+constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D;
+constexpr int kSequenceMax = 1024;  // CurrentSequence, its NUL included
+
+constexpr bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsControl(unsigned short c) { return c < 0x20 || (c >= 0x80 && c < 0xA0); }
+
+// What may follow ESC [ or CSI in a sequence that does not stop the batch-scroll count: digits,
+// ";" and "[" ending in "m" or "C". Returns the position after it, or -1.
+int SkipHarmlessSequence(const unsigned short* chars, int count, int i) {
+    for (; i < count; ++i) {
+        const unsigned short c = chars[i];
+        if (IsDigit(c) || c == ';' || c == '[') continue;
+        return c == 'm' || c == 'C' ? i + 1 : -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int PLAVAN::IsSequence(int* state, int character) {
+    const int c = character & 0xFF;
+    if (EmulationNumber == EMU_VT52) {
+        switch (*state) {
+            case 0:
+                if (c != ESC) return 0;
+                *state = 0x100;
+                return 1;
+            case 0x100:
+                *state = c == 'Y' ? 2 : 0;
+                return 1;
+            case 2:
+                *state = 1;
+                return 1;
+            default:  // the column byte of ESC Y completes it
+                *state = 0;
+                return 1;
+        }
+    }
+    if (*state == 0) {
+        if (c == ESC) {
+            *state = 1;
+            return 1;
+        }
+        if (c == CSI && (IsVt220Class(EmulationNumber) || IsLinuxClass(EmulationNumber))) {
+            *state = 3;
+            return 1;
+        }
+        return 0;
+    }
+    if (c == '[') *state |= 2;
+    if (*state == 3) {
+        if (IsLetter(c) || c == 0x40 || c == '{' || c == '!') *state = 0;
+    } else if (*state == 1) {
+        if (IsLetter(c) || IsDigit(c) || c < 0x20 || c == '<' || c == '>' || c == '=' || c == '~' ||
+            c == '}' || c == '|' || c == '\\')
+            *state = 0;
+    } else {
+        *state = 0;  // no other state is ever set; end whatever it was
+    }
+    return 1;
+}
+
+void PLAVAN::PrintRun(const unsigned short* begin, const unsigned short* end) {
+    if (end > begin) PrintText(begin, static_cast<int>(end - begin));
+}
+
+void PLAVAN::CollectSequenceChar(unsigned short c) {
+    *CurrentSequencePtr++ = c & 0xFF;
+    // A sequence that fills the buffer is complete there: nothing is ever stored past its end.
+    if (CurrentSequencePtr - CurrentSequence >= kSequenceMax - 1) SequenceState = 0;
+}
+
+void PLAVAN::Receive(const unsigned short* chars, int count) {
+    if (!chars) count = 0;
+    if (count == -1) count = WideLength(chars);
+    if (count < 0) count = 0;
+
+    if (SequenceState == 0) BatchScroll(chars, count);
+
+    const unsigned short* run = chars;
+    for (int i = 0; i < count; ++i) {
+        const unsigned short* at = chars + i;
+        unsigned short c = *at;
+        if (SequenceState == 0) {
+            // Characters above 0xFF are always text, whatever their low byte says.
+            if (c <= 0xFF) VekPublic->Session->AdvanceSequence(&SequenceState, c & 0xFF, 1);
+            if (SequenceState == 0) {
+                if (IsControl(c)) {
+                    PrintRun(run, at);
+                    const VEKJOB job = PrinterJob();
+                    if (c != 0 || job) ControlChar(c, 1);
+                    run = at + 1;
+                } else if (at > run && ((c ^ *run) & 0x80)) {
+                    PrintRun(run, at);
+                    run = at;
+                }
+                continue;
+            }
+            PrintRun(run, at);
+            AssertMsg(CurrentSequencePtr - CurrentSequence < kSequenceMax,
+                      "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)", "vt",
+                      __LINE__, "PLAVAN::Receive", 0);
+            CurrentSequencePtr = CurrentSequence;
+            CollectSequenceChar(c);
+            if (SequenceState != 0) continue;
+        } else if (c == BS) {
+            if (CurrentSequencePtr > CurrentSequence) --CurrentSequencePtr;
+            continue;
+        } else {
+            if (c == 0) c = CR;
+            CollectSequenceChar(c);
+            if (SequenceState != 0) VekPublic->Session->AdvanceSequence(&SequenceState, c, 1);
+            if (SequenceState != 0) continue;
+        }
+        CompleteSequence();
+        run = at + 1;
+    }
+    if (SequenceState == 0) {
+        const unsigned short* end = chars + count;
+        if (end > run || count == 0) PrintText(run, static_cast<int>(end - run));
+    }
+}
+
+void PLAVAN::CompleteSequence() {
+    *CurrentSequencePtr = 0;
+    const int length = static_cast<int>(CurrentSequencePtr - CurrentSequence);
+    CurrentSequencePtr = CurrentSequence;
+
+    // Kept aside: executing may run sequences of its own.
+    std::array<unsigned short, kSequenceMax> seq;
+    std::copy_n(CurrentSequence, length + 1, seq.begin());
+
+    if (const VEKJOB job = PrinterJob(); job && IsAnsi(EmulationNumber) && !IsEndOfPrinting(seq.data())) {
+        PrintSequence(job, seq.data());
+        return;
+    }
+    const char* text = ExecuteSequence(seq.data(), EmulationNumber);
+    if (VekPublic->popts->capture_filter == 0) {
+        std::array<char, kSequenceMax> bytes;
+        for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seq[i]);
+        VekPublic->LogSequence(bytes.data(), length);
+    } else if (text) {
+        VekPublic->LogSequence(text, static_cast<int>(std::char_traits<char>::length(text)));
+    }
+}
+
+void PLAVAN::BatchScroll(const unsigned short* chars, int count) {
+    if (!VekPublic->popts->batch_scroll) return;
+    if ((Attributes & ((1 << 4) | (1 << 7))) || TopMargin != 0 || BottomMargin != Rows - 1 || Background != 0 ||
+        CursorY != Rows - 1)
+        return;
+    const bool ansi = IsAnsi(EmulationNumber);
+    int lines = 0;
+    bool stopped = false;
+    for (int i = 0; i < count && !stopped; ++i) {
+        const unsigned short c = chars[i];
+        if (c == BEL) return;
+        if (c == LF) {
+            ++lines;
+        } else if (ansi && (c == ESC || c == CSI)) {
+            const int next = SkipHarmlessSequence(chars, count, i + 1);
+            if (next < 0)
+                stopped = true;
+            else
+                i = next - 1;
+        }
+    }
+    if (stopped) {
+        if (lines < 2) return;
+        --lines;
+    }
+    if (lines < 2) return;
+    if (lines > Rows) lines = Rows - 1;
+    if (lines < 1) return;
+    VekPublic->Screen->ScrollRect(0, 0, Columns - 1, Rows - 1, lines, 8);
+    CursorY -= lines;
+    VekPublic->Screen->SetCursor(CursorX, CursorY);
+    ReadCursor();
+}

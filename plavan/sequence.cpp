@@ -1,0 +1,252 @@
+// ExecuteSequence: normalises one complete sequence (ESC [ becomes CSI, VT52 sequences are rewritten
+// into their ANSI equivalents), parses the parameters of a control sequence and dispatches on its
+// final character or on the character after ESC.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "plavan/charsets.h"
+#include "plavan/emulations.h"
+#include "plavan/plavan.h"
+#include "vostel/os/assert.h"
+
+using namespace plavan;
+
+namespace {
+
+constexpr int kSequenceMax = 1024;
+constexpr unsigned short VT = 0x0B, CR = 0x0D;
+
+constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool IsSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Appends ASCII text to a 16-bit buffer; returns the new length.
+int Put(unsigned short* out, int at, int capacity, const char* text) {
+    for (; *text && at < capacity - 1; ++text) out[at++] = static_cast<unsigned char>(*text);
+    out[at] = 0;
+    return at;
+}
+
+}  // namespace
+
+namespace plavan {
+
+int WideLength(const unsigned short* text) {
+    int n = 0;
+    while (text[n]) ++n;
+    return n;
+}
+
+bool CSIPARAMS::Contains(unsigned short c) const { return std::find(Text, Text + Length, c) != Text + Length; }
+
+CSIPARAMS ParseControlSequence(const unsigned short* seq, int length) {
+    CSIPARAMS p;
+    p.Text = seq;
+    p.Length = length;
+    p.Final = length > 1 ? seq[length - 1] : 0;
+    int semicolons = 0;
+    for (int i = 1; i < length && semicolons < CSIPARAMS::kMax - 1; ++i)
+        if (seq[i] == ';') ++semicolons;
+    p.HasSemicolon = semicolons > 0;
+
+    int i = 1;
+    if (i < length && (seq[i] == '?' || seq[i] == '>')) {
+        p.Private = true;
+        ++i;
+    }
+    const int first = i < length ? seq[i] : 0;
+    if (semicolons == 0 && !IsDigit(first) && !IsSpace(first)) {
+        p.NoParams = true;
+        return p;
+    }
+    p.Count = semicolons + 1;
+    for (int k = 0; k < p.Count; ++k) {
+        int value = 0;
+        while (i < length) {
+            const int c = seq[i++];
+            if (IsDigit(c))
+                value = std::min(value * 10 + (c - '0'), CSIPARAMS::kValueMax);
+            else if (!IsSpace(c))
+                break;
+        }
+        p.P[k] = value;
+    }
+    return p;
+}
+
+}  // namespace plavan
+
+const char* PLAVAN::ExecuteSequence(const char* ctrlseq, int emulation) {
+    unsigned short wide[64];
+    int n = 0;
+    for (; ctrlseq[n] && n < 63; ++n) wide[n] = static_cast<unsigned char>(ctrlseq[n]);
+    wide[n] = 0;
+    return ExecuteSequence(wide, emulation);
+}
+
+const char* PLAVAN::ExecuteSequence(const unsigned short* ctrlseq, int emulation) {
+    if (!ctrlseq) return nullptr;
+    if (const VEKJOB job = PrinterJob(); job && !IsEndOfPrinting(ctrlseq)) {
+        PrintSequence(job, ctrlseq);
+        return nullptr;
+    }
+    int length = WideLength(ctrlseq);
+    AssertMsg(length < kSequenceMax, "wcslen(ctrlseq)<ARRAYMAX(sequence)", "vt", __LINE__,
+              "PLAVAN::ExecuteSequence", 0);
+    length = std::min(length, kSequenceMax - 1);
+    unsigned short sequence[kSequenceMax];
+    std::copy_n(ctrlseq, length, sequence);
+    sequence[length] = 0;
+
+    if (length >= 2 && sequence[0] == ESC && sequence[1] == '[') {
+        sequence[0] = CSI;
+        std::copy(sequence + 2, sequence + length + 1, sequence + 1);
+        --length;
+    }
+    if (emulation == EMU_VT52) {
+        unsigned short rewritten[32];
+        length = Vt52ToAnsi(sequence, rewritten, 32);
+        if (length == 0) return nullptr;
+        std::copy_n(rewritten, length + 1, sequence);
+        emulation = EMU_VT102;
+    }
+    if (length > 0 && sequence[length - 1] == 'C') ControlChar(0, 0);
+
+    if (sequence[0] == CSI) return ExecuteControl(ParseControlSequence(sequence, length), emulation);
+    return ExecuteEscape(sequence, length, emulation);
+}
+
+int PLAVAN::Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capacity) const {
+    out[0] = 0;
+    if (in[0] != ESC) return 0;
+    const char csi[] = {static_cast<char>(CSI), 0};
+    int n = 0;
+    switch (in[1]) {
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D': {
+            const char final[] = {static_cast<char>(in[1]), 0};
+            n = Put(out, Put(out, 0, capacity, csi), capacity, final);
+            break;
+        }
+        case 'H':
+            n = Put(out, Put(out, 0, capacity, csi), capacity, "1;1H");
+            break;
+        case 'I':
+            n = Put(out, 0, capacity, "\x1bM");
+            break;
+        case 'J':
+            n = Put(out, Put(out, 0, capacity, csi), capacity, "0J");
+            break;
+        case 'K':
+            n = Put(out, Put(out, 0, capacity, csi), capacity, "0K");
+            break;
+        case 'Y': {
+            if (!in[2] || !in[3]) return 0;
+            // Position bytes below the blank would give negative numbers; they mean the first row
+            // or column.
+            char position[32];
+            std::snprintf(position, sizeof position, "%d;%dH", std::max(0, in[2] - 31), std::max(0, in[3] - 31));
+            n = Put(out, Put(out, 0, capacity, csi), capacity, position);
+            break;
+        }
+        case '<':
+            n = Put(out, Put(out, 0, capacity, csi), capacity, "?2h");
+            break;
+        case '=':
+            n = Put(out, 0, capacity, "\x1b=");
+            break;
+        case '>':
+            n = Put(out, 0, capacity, "\x1b>");
+            break;
+        default:  // ESC F, ESC G, ESC Z and the rest are ignored
+            return 0;
+    }
+    return n;
+}
+
+const char* PLAVAN::ExecuteEscape(const unsigned short* seq, int length, int /*emulation*/) {
+    const int c = length > 1 ? seq[1] : 0;
+    switch (c) {
+        case 'D':
+            Index(false, true);
+            return "\r\n";
+        case 'E':
+            PendingWrap = 0;
+            CursorX = 0;
+            Index(false, false);
+            return "\r\n";
+        case 'M':
+            ReverseIndex();
+            return "\r\n";
+        case 'H':
+            SetTabStop(CursorX, true);
+            return nullptr;
+        case '=':
+            KeypadMode = 1;
+            return nullptr;
+        case '>':
+            KeypadMode = 0;
+            return nullptr;
+        case 'c':
+            FullReset(EmulationNumber, nullptr);
+            return nullptr;
+        case '(':
+        case ')':
+        case '*':
+        case '+': {
+            const int set = length > 2 ? CharsetByDesignator(seq[2]) : -1;
+            if (set >= 0) G[std::string_view("()*+").find(static_cast<char>(c))] = set;
+            return nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+const char* PLAVAN::ExecuteControl(const CSIPARAMS& p, int emulation) {
+    const int n = p.P[0] ? p.P[0] : 1;
+    switch (p.Final) {
+        case 'A': {
+            const int up = p.Contains(VT) ? n - 1 : n;
+            const int limit = CursorY >= TopMargin ? TopMargin : 0;
+            MoveCursor(CursorX, std::max(limit, CursorY - up));
+            return nullptr;
+        }
+        case 'B': {
+            const int limit = CursorY <= BottomMargin ? BottomMargin : Rows - 1;
+            MoveCursor(CursorX, std::min(limit, CursorY + n));
+            return "\n";
+        }
+        case 'C': {
+            const int from = p.Contains(CR) ? 0 : CursorX;
+            MoveCursor(std::min(Columns - 1, from + n), CursorY);
+            return " ";
+        }
+        case 'D':
+            MoveCursor(std::max(0, CursorX - n), CursorY);
+            return "\b";
+        case 'G':
+            MoveCursor(std::min(n, Columns) - 1, CursorY);
+            return nullptr;
+        case 'H':
+        case 'f':
+            return CursorPosition(p, false);
+        case 'd':
+            return CursorPosition(p, true);
+        case 'J':
+            return EraseInDisplay(p, emulation);
+        case 'K':
+            EraseInLine(p, emulation);
+            return nullptr;
+        case 'i':
+            // Printer-controller mode; the host keeps the job.
+            if (!p.Private && p.P[0] == 5) VekPublic->Session->PrinterControl(5, 0);
+            if (!p.Private && p.P[0] == 4) VekPublic->Session->PrinterControl(4, 0);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,83 @@
+// PrintText: places one run of printable characters, with autowrap. A character written into the
+// last column is held as a pending wrap; the next character decides whether the line wraps.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "plavan/emulations.h"
+#include "plavan/plavan.h"
+#include "vostel/os/assert.h"
+
+using namespace plavan;
+
+void PLAVAN::WriteChars(const unsigned short* chars, int count) {
+    if (count <= 0) return;
+    if (InsertMode) {
+        char insert[24];
+        std::snprintf(insert, sizeof insert, "\x1b[%d@", count);
+        ExecuteSequence(insert, EMU_VT220);
+    }
+    VekPublic->Screen->WriteText(chars, count);
+}
+
+void PLAVAN::PrintText(const unsigned short* chars, int count) {
+    if (VTprints(chars, count)) return;
+
+    std::array<unsigned short, 2048> fixed;
+    std::unique_ptr<unsigned short[]> heap;
+    unsigned short* buf = fixed.data();
+    if (count >= static_cast<int>(fixed.size())) {
+        heap.reset(new (std::nothrow) unsigned short[static_cast<std::size_t>(count)]);
+        AssertMsg(heap != nullptr, "heapbuf", "vt", __LINE__, "PLAVAN::PrintText", 0);
+        if (!heap) return;
+        buf = heap.get();
+    }
+    std::copy_n(chars, count, buf);
+
+    if (PendingWrap) ControlChar(0, 0);
+    VekPublic->LogText(buf, count);
+
+    const unsigned short* p = buf;
+    int n = count;
+    while (n > 0) {
+        const int y = CursorY;
+        if (EmulationNumber == EMU_SNI97801 && y > Rows - 1) {
+            WriteChars(p, n);
+            break;
+        }
+        const int room = Columns - CursorX;
+        if (n < room) {
+            WriteChars(p, n);
+            break;
+        }
+        if (n == room || !AutoWrap || y == Rows - 1 || y == BottomMargin) {
+            // The character for the last column is put there without advancing.
+            const int over = n - room + 1;
+            const int m = n - over;
+            WriteChars(p, m);
+            VekPublic->Screen->FillChars(p[m], 1, Columns - 1, y, -1);
+            CursorX = Columns - 1;
+            if (AutoWrap) {
+                PendingWrap = p[m];
+                PendingX = CursorX;
+                PendingY = y;
+            }
+            if (!AutoWrap || over <= 1) break;
+            ControlChar(0, 0);
+            // The rest goes on from the new line, row by row, so that no write passes the end of
+            // the screen or the region.
+            p += m + 1;
+            n = over - 1;
+            continue;
+        }
+        // In the middle of the screen the host wraps at the end of the row.
+        WriteChars(p, room);
+        p += room;
+        n -= room;
+        ReadCursor();
+    }
+    ReadCursor();
+}
