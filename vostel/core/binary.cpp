@@ -106,6 +106,7 @@ void BINARY::FlushCache() {
 
 bool BINARY::Make(int len, const char* src) {
     if (len < 0) return false;
+    if (BlockSize <= 0) BlockSize = DefaultBlockSize;  // the field is public
     // Two zero bytes always follow the data (the 16-bit terminator of WSTRING), so a string of up
     // to 94 bytes lives in one 96-byte area.
     if (static_cast<long long>(BufLen) < static_cast<long long>(len) + 2) {
@@ -125,7 +126,8 @@ bool BINARY::Make(int len, const char* src) {
         char* area;
         if (src == nullptr && Buffer != nullptr && BufLen != halvo::kCachedBlockSize &&
             newSize != halvo::kCachedBlockSize) {
-            // Large heap areas grow in place where the heap can, without a copy.
+            // Areas other than the cached size are plain heap blocks (see block_cache.h), so large
+            // ones grow in place where the heap can, without a copy.
             area = static_cast<char*>(std::realloc(Buffer, static_cast<std::size_t>(newSize)));
             if (!Check(area != nullptr, "buffer", __LINE__)) return false;
             std::memset(area + StrLen, 0, static_cast<std::size_t>(newSize - StrLen));

@@ -7,7 +7,8 @@ namespace halvo {
 inline constexpr int kCachedBlockSize = 96;  // the only area size the cache keeps
 inline constexpr int kMaxCachedBlocks = 127;
 
-// A zero-filled area of size bytes, or nullptr when the heap has none.
+// A zero-filled area of size bytes, or nullptr when the heap has none. Areas of any other size
+// than kCachedBlockSize are plain calloc blocks, which BINARY may grow with realloc.
 char* BlockNew(int size);
 
 // Releases an area that BlockNew gave out with the same size.
