@@ -9,6 +9,9 @@ namespace platform {
 
 inline constexpr char kPathSeparator = '/';
 inline constexpr const char* kPathSeparatorText = "/";
+// The original platform's separator. Paths read from stored files and settings are written with
+// it, so path handling reads it as a separator too and turns it into kPathSeparator.
+inline constexpr char kForeignSeparator = '\\';
 inline constexpr const char* kProgramSuffix = "";
 inline constexpr const char* kModuleSuffix = ".so";
 

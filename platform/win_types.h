@@ -13,6 +13,18 @@ struct FILETIME {
     std::uint32_t dwHighDateTime;
 };
 
+// A calendar date and time of day, field by field (month 1-12, day of week 0 = Sunday).
+struct SYSTEMTIME {
+    std::uint16_t wYear;
+    std::uint16_t wMonth;
+    std::uint16_t wDayOfWeek;
+    std::uint16_t wDay;
+    std::uint16_t wHour;
+    std::uint16_t wMinute;
+    std::uint16_t wSecond;
+    std::uint16_t wMilliseconds;
+};
+
 // How an object the program creates may be used by others (see NULLDACL).
 struct SECURITY_ATTRIBUTES {
     std::uint32_t nLength;
