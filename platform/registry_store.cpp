@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "platform/atomic_file.h"
+#include "platform/dirscan.h"
 #include "platform/regedit_file.h"
 #include "platform/registry_tree.h"
 #include "platform/syscalls.h"
@@ -262,6 +263,7 @@ public:
         // The generation goes up first: if we die before the rename, readers only reload in vain.
         const std::uint64_t gen = Generation() + 1;
         if (long rc = SetGeneration(gen)) return Invalidate(rc);
+        RemoveStaleTemporaries();
         if (!WriteFileAtomic(path_.c_str(), text, false)) return Invalidate(FromErrno(errno));
         struct stat st {};
         if (Sys().stat(path_.c_str(), &st) != 0) return Invalidate(kRegOk);
@@ -305,6 +307,29 @@ private:
         stamp_ = stamp;
         valid_ = true;
         writeBlocked_ = false;
+    }
+
+    // Temporary files of writers that died before their rename. Only a holder of the exclusive
+    // lock writes them, so while we hold it any that exist are left over.
+    void RemoveStaleTemporaries() const {
+        const std::string prefix = std::string(info_.fileName) + ".";
+        DirScan scan(dir_);
+        for (DirEntryInfo entry; scan.IsOpen() && scan.Next(entry);) {
+            const std::string_view name = entry.name;
+            if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
+                name.substr(name.size() - 4) != ".tmp")
+                continue;
+            // The atomic writer's names: <file>.<pid>-<counter>.tmp
+            const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+            const auto dash = middle.find('-');
+            auto digits = [](std::string_view s) {
+                return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+            };
+            if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) ||
+                !digits(middle.substr(dash + 1)))
+                continue;
+            Sys().unlink((dir_ + "/" + entry.name).c_str());
+        }
     }
 
     long EnsureDir() const {

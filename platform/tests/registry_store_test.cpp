@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,8 +218,11 @@ TEST_F(RegistryStoreTest, ChangesByHandSeenOnNextUse) {
 }
 
 TEST_F(RegistryStoreTest, DefaultFolderFollowsTheEnvironment) {
-    const char* home = std::getenv("HOME");
-    const std::string savedHome = home ? home : "";
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto savedHome = saved("HOME"), savedXdg = saved("XDG_DATA_HOME");
     struct Case {
         const char* registry;
         const char* xdg;
@@ -238,8 +242,8 @@ TEST_F(RegistryStoreTest, DefaultFolderFollowsTheEnvironment) {
         put("HOME", c.home);
         EXPECT_EQ(RegistryDir(), c.dir);
     }
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", savedHome.c_str(), 1);
+    for (const auto& [name, value] : {std::pair{"HOME", savedHome}, std::pair{"XDG_DATA_HOME", savedXdg}})
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
 }
 
 // ---- failures injected through the seam ----------------------------------------------------
@@ -482,6 +486,9 @@ TEST_F(RegistryStoreTest, WriterKilledMidWriteLeavesTheOldOrTheNewFile) {
     }
     EXPECT_GT(killedMidWrite, 0);
     EXPECT_TRUE(reports_.empty());
+    // The next change clears what the dead writers left behind.
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "Bulk", "after", Text("x")), kRegOk);
+    EXPECT_TRUE(FilesLike(".tmp").empty());
 }
 
 }  // namespace
