@@ -172,35 +172,49 @@ public:
         const Syscalls& sys = Sys();
         if (lockFd_ >= 0 && (lockPid_ != ::getpid() || (exclusive && !lockWritable_))) {
             // A descriptor inherited across fork shares its lock with the parent; take our own.
-            sys.close(lockFd_);
-            lockFd_ = -1;
+            CloseLock();
         }
-        if (lockFd_ < 0) {
-            if (exclusive) {
-                if (long rc = EnsureDir()) return rc;
+        // A lock file removed or replaced while we held it open locks nothing that others see:
+        // after taking the lock, check that it is still the file at the path, else start over.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (lockFd_ < 0) {
+                if (exclusive) {
+                    if (long rc = EnsureDir()) return rc;
+                }
+                int fd = RetryOnEintr([&] {
+                    return sys.open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+                });
+                const bool writable = fd >= 0;
+                if (fd < 0 && !exclusive && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+                    fd = RetryOnEintr(
+                        [&] { return sys.open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); });
+                }
+                if (fd < 0) return exclusive ? FromErrno(errno) : kRegOk;
+                lockFd_ = fd;
+                lockPid_ = ::getpid();
+                lockWritable_ = writable;
             }
-            int fd = RetryOnEintr(
-                [&] { return sys.open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666); });
-            bool writable = fd >= 0;
-            if (fd < 0 && !exclusive && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-                fd = RetryOnEintr(
-                    [&] { return sys.open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); });
-            }
-            if (fd < 0) {
-                if (!exclusive) return kRegOk;
+            if (RetryOnEintr([&] { return sys.flock(lockFd_, exclusive ? LOCK_EX : LOCK_SH); }) != 0) {
+                // A file system without locks: go on unguarded rather than not at all.
+                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kRegOk;
                 return FromErrno(errno);
             }
-            lockFd_ = fd;
-            lockPid_ = ::getpid();
-            lockWritable_ = writable;
+            locked_ = true;
+            struct stat held {
+            }, named{};
+            if (sys.fstat(lockFd_, &held) == 0 && sys.stat(lockPath_.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return kRegOk;
+            Unlock();
+            CloseLock();
         }
-        if (RetryOnEintr([&] { return sys.flock(lockFd_, exclusive ? LOCK_EX : LOCK_SH); }) != 0) {
-            // A file system without locks: go on unguarded rather than not at all.
-            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kRegOk;
-            return FromErrno(errno);
-        }
-        locked_ = true;
-        return kRegOk;
+        return kRegIoFailed;
+    }
+
+    void CloseLock() {
+        if (lockFd_ >= 0) Sys().close(lockFd_);
+        lockFd_ = -1;
+        locked_ = false;
     }
 
     void Unlock() {

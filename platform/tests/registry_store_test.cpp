@@ -399,6 +399,10 @@ int ExitCode(pid_t pid) {
 
 TEST_F(RegistryStoreTest, ProcessesWritingAtOnceLoseNothing) {
     constexpr int kWriters = 3, kEach = 60;
+    // The folder goes away under this process's open lock file and comes back: the new lock
+    // file must be the one everybody locks.
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "Shared", "seed", Text("gone")), kRegOk);
+    fs::remove_all(reg_);
     ASSERT_EQ(Set(HKEY_CURRENT_USER, "Shared", "seed", Text("0")), kRegOk);
     auto writer = [](int w) {
         int failures = 0;
