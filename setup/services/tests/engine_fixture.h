@@ -19,6 +19,30 @@
 
 namespace fs = std::filesystem;
 
+inline std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Every entry below root: "F " and the content for files, "D" for folders, "L " and the text
+// for links.
+inline std::map<std::string, std::string> TreeOf(const fs::path& root) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(root, ec))) return out;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            out[rel] = "L " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            out[rel] = "D";
+        else
+            out[rel] = "F " + Slurp(it->path());
+    }
+    return out;
+}
+
 class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,32 +95,12 @@ protected:
         return Run(args);
     }
 
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    static std::string Slurp(const std::string& path) { return ::Slurp(fs::path(path)); }
     static void Put(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    // Every entry below root: "F " and the content for files, "D" for folders, "L " and the text
-    // for links.
-    static std::map<std::string, std::string> Tree(const fs::path& root) {
-        std::map<std::string, std::string> out;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(root, ec))) return out;
-        for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            const std::string rel = it->path().lexically_relative(root).string();
-            if (it->is_symlink())
-                out[rel] = "L " + fs::read_symlink(it->path()).string();
-            else if (it->is_directory())
-                out[rel] = "D";
-            else
-                out[rel] = "F " + Slurp(it->path().string());
-        }
-        return out;
-    }
+    static std::map<std::string, std::string> Tree(const fs::path& root) { return TreeOf(root); }
 
     // The test folder holds nothing but the destination, the archives and the untouched "outside".
     void ExpectNothingOutside() const {
