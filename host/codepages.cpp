@@ -9,6 +9,7 @@ namespace {
 // The OEM pages show the bytes below 0x20 and 0x7F as the glyphs of the PC character set, as a
 // terminal screen does; 1252 keeps them as control characters, and its five unassigned bytes map
 // to the C1 characters of the same value.
+// clang-format off
 constexpr std::array<unsigned short, 256> kCp437{{
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -113,19 +114,26 @@ constexpr std::array<unsigned short, 256> kCp1252{{
     0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
 }};
+// clang-format on
 
 const std::array<unsigned short, 256>* Table(int codepage) {
     switch (codepage) {
-        case 437: return &kCp437;
-        case 850: return &kCp850;
-        case 1252: return &kCp1252;
-        default: return nullptr;
+        case 437:
+            return &kCp437;
+        case 850:
+            return &kCp850;
+        case 1252:
+            return &kCp1252;
+        default:
+            return nullptr;
     }
 }
 
 }  // namespace
 
-bool KnownCodePage(int codepage) { return Table(codepage) != nullptr; }
+bool KnownCodePage(int codepage) {
+    return Table(codepage) != nullptr;
+}
 
 unsigned short ByteToWide(int codepage, unsigned char byte) {
     const auto* table = Table(codepage);

@@ -29,7 +29,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const char* name, std::string* 
     return module;
 }
 
-PluginModule::~PluginModule() { platform::FreeModule(handle_); }
+PluginModule::~PluginModule() {
+    platform::FreeModule(handle_);
+}
 
 int PluginModule::IndexOf(int number) const {
     for (const EMULATIONENTRY& e : emulations_)
@@ -37,6 +39,8 @@ int PluginModule::IndexOf(int number) const {
     return -1;
 }
 
-std::string PluginModule::Path() const { return platform::ModulePath(handle_); }
+std::string PluginModule::Path() const {
+    return platform::ModulePath(handle_);
+}
 
 }  // namespace vekhost

@@ -96,8 +96,8 @@ void ScreenBuffer::Blank(int column, int row, int count, bool spareProtected, un
 }
 
 void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, int direction) {
-    if (!Check(left >= 0 && top >= 0 && right < columns_ && bottom < rows_ && left <= right && top <= bottom &&
-               count >= 1 && (direction == 8 || direction == 2)))
+    if (!Check(left >= 0 && top >= 0 && right < columns_ && bottom < rows_ && left <= right &&
+               top <= bottom && count >= 1 && (direction == 8 || direction == 2)))
         return;
     ++scrolls_;
     const int height = bottom - top + 1;
@@ -120,8 +120,8 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
 }
 
 void ScreenBuffer::Move(int sourceColumn, int sourceRow, int targetColumn, int targetRow, int count) {
-    if (!Check(sourceRow >= 0 && sourceRow < rows_ && targetRow >= 0 && targetRow < rows_ && sourceColumn >= 0 &&
-               targetColumn >= 0 && count >= 0 && sourceColumn + count <= columns_ &&
+    if (!Check(sourceRow >= 0 && sourceRow < rows_ && targetRow >= 0 && targetRow < rows_ &&
+               sourceColumn >= 0 && targetColumn >= 0 && count >= 0 && sourceColumn + count <= columns_ &&
                targetColumn + count <= columns_))
         return;
     std::vector<CELL> moved(cells_.begin() + (sourceRow * columns_ + sourceColumn),

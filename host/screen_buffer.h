@@ -41,7 +41,9 @@ public:
     void SetLineSize(int row, int size);
     void ResetLineSizes(int firstRow, int lastRow);
 
-    const CELL& Cell(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    const CELL& Cell(int column, int row) const {
+        return cells_[static_cast<std::size_t>(row * columns_ + column)];
+    }
     int LineSize(int row) const { return lineSizes_[static_cast<std::size_t>(row)]; }
     int Attributes() const { return attr_; }
     int Foreground() const { return fg_; }

@@ -281,7 +281,8 @@ void Terminal::SwitchEmulation() {
 
 std::string Terminal::Capture() const {
     std::string out;
-    AppendBytes(out, reinterpret_cast<const unsigned short*>(capture_.data()), static_cast<int>(capture_.size()));
+    AppendBytes(out, reinterpret_cast<const unsigned short*>(capture_.data()),
+                static_cast<int>(capture_.size()));
     return out;
 }
 
@@ -331,12 +332,20 @@ BINARY Terminal::GetAnswerbackThunk() {
     return BINARY(p.answerback, static_cast<int>(strnlen(p.answerback, sizeof p.answerback)));
 }
 
-void Terminal::BeepThunk() { ++Current().beeps_; }
+void Terminal::BeepThunk() {
+    ++Current().beeps_;
+}
 
-void Terminal::EmulationChangedThunk() { Current().switchPending_ = true; }
+void Terminal::EmulationChangedThunk() {
+    Current().switchPending_ = true;
+}
 
-void Terminal::SetLedThunk(int led, int on, int /*flag*/) { Current().leds_[led & 3] = on; }
+void Terminal::SetLedThunk(int led, int on, int /*flag*/) {
+    Current().leds_[led & 3] = on;
+}
 
-void Terminal::ShowLedsThunk(int flag) { Current().ledsShown_ = flag; }
+void Terminal::ShowLedsThunk(int flag) {
+    Current().ledsShown_ = flag;
+}
 
 }  // namespace vekhost

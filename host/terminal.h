@@ -41,7 +41,8 @@ public:
 
     // Creates an instance of the emulation number (which the module must offer).
     Terminal(const PluginModule& module, int emulationNumber, SETTINGS settings);
-    Terminal(const PluginModule& module, int emulationNumber) : Terminal(module, emulationNumber, SETTINGS{}) {}
+    Terminal(const PluginModule& module, int emulationNumber)
+        : Terminal(module, emulationNumber, SETTINGS{}) {}
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;

@@ -70,6 +70,8 @@ std::string ModulePath(HINSTANCE module) {
     return realpath(map->l_name, resolved) ? std::string(resolved) : std::string(map->l_name);
 }
 
-std::string ModuleError() { return lastError; }
+std::string ModuleError() {
+    return lastError;
+}
 
 }  // namespace platform

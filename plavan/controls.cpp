@@ -17,13 +17,20 @@ constexpr unsigned short NUL = 0x00, ENQ = 0x05, BEL = 0x07, BS = 0x08, HT = 0x0
 // C1 controls that the VT220 class carries out, as the escape sequences they abbreviate.
 const char* C1AsEscape(unsigned short c) {
     switch (c) {
-        case 0x84: return "\x1b" "D";
-        case 0x85: return "\x1b" "E";
-        case 0x88: return "\x1b" "H";
-        case 0x8D: return "\x1b" "M";
-        case 0x8E: return "\x1b" "N";
-        case 0x8F: return "\x1b" "O";
-        default: return nullptr;
+        case 0x84:
+            return "\033D";
+        case 0x85:
+            return "\033E";
+        case 0x88:
+            return "\033H";
+        case 0x8D:
+            return "\033M";
+        case 0x8E:
+            return "\033N";
+        case 0x8F:
+            return "\033O";
+        default:
+            return nullptr;
     }
 }
 

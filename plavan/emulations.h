@@ -53,9 +53,17 @@ constexpr std::string_view TerminalType(int number) {
     return e ? e->termType : "unknown";
 }
 
-constexpr bool IsVt100Class(int n) { return n == EMU_VT102 || n == EMU_VT100; }
-constexpr bool IsVt220Class(int n) { return n == EMU_VT220 || n == EMU_SUNCDE || n == EMU_SNI97801; }
-constexpr bool IsLinuxClass(int n) { return n == EMU_LINUX || n == EMU_XTERM; }
-constexpr bool IsAnsi(int n) { return n != EMU_VT52; }
+constexpr bool IsVt100Class(int n) {
+    return n == EMU_VT102 || n == EMU_VT100;
+}
+constexpr bool IsVt220Class(int n) {
+    return n == EMU_VT220 || n == EMU_SUNCDE || n == EMU_SNI97801;
+}
+constexpr bool IsLinuxClass(int n) {
+    return n == EMU_LINUX || n == EMU_XTERM;
+}
+constexpr bool IsAnsi(int n) {
+    return n != EMU_VT52;
+}
 
 }  // namespace plavan

@@ -42,8 +42,8 @@ public:
     virtual void Receive(const unsigned short* chars, int count) = 0;
     // 12: one recogniser step; 1 when the character belongs to a sequence.
     virtual int IsSequence(int* state, int character) = 0;
-    virtual int GetTerminalType(int which, char* out) = 0;  // 13
-    virtual int OnKey(const KEYEVENT* key) = 0;            // 14: 1 when consumed
+    virtual int GetTerminalType(int which, char* out) = 0;                    // 13
+    virtual int OnKey(const KEYEVENT* key) = 0;                               // 14: 1 when consumed
     virtual int GetCapabilities(int mask) { return CapabilityFlags & mask; }  // 15
     virtual int Unused16(std::intptr_t, std::intptr_t) { return 0; }
     virtual int Unused17(std::intptr_t, std::intptr_t) { return 0; }
@@ -59,9 +59,9 @@ public:
     }
     virtual int Unused25(std::intptr_t, std::intptr_t) { return 0; }
     virtual int Unused26(std::intptr_t, std::intptr_t) { return 0; }
-    virtual int Resize(int /*columns*/, int /*rows*/) { return 0; }           // 27
-    virtual int SendKey(const char* /*name*/) { return 0; }                   // 28
-    virtual int ReceiveString(const unsigned short* /*chars*/) { return 0; }  // 29
+    virtual int Resize(int /*columns*/, int /*rows*/) { return 0; }                     // 27
+    virtual int SendKey(const char* /*name*/) { return 0; }                             // 28
+    virtual int ReceiveString(const unsigned short* /*chars*/) { return 0; }            // 29
     virtual int SendData(const unsigned short* /*chars*/, int /*count*/) { return 0; }  // 30
     virtual int Unused31(std::intptr_t, std::intptr_t) { return 0; }
     virtual int Unused32(std::intptr_t, std::intptr_t) { return 0; }

@@ -9,4 +9,6 @@ int PLAVAN::OnKey(const KEYEVENT* /*key*/) {
     return 0;
 }
 
-int PLAVAN::SendKey(const char* /*name*/) { return 0; }
+int PLAVAN::SendKey(const char* /*name*/) {
+    return 0;
+}

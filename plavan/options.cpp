@@ -13,11 +13,15 @@ using namespace plavan;
 namespace {
 
 // "[n]" for an emulation number.
-int Prefix(int number, char (&out)[16]) { return std::snprintf(out, sizeof out, "[%d]", number); }
+int Prefix(int number, char (&out)[16]) {
+    return std::snprintf(out, sizeof out, "[%d]", number);
+}
 
 }  // namespace
 
-bool PLAVAN::HasOption(const char* token) const { return std::strstr(Options, token) != nullptr; }
+bool PLAVAN::HasOption(const char* token) const {
+    return std::strstr(Options, token) != nullptr;
+}
 
 void PLAVAN::StoreOptions(const char* text) {
     std::size_t n = 0;

@@ -28,7 +28,9 @@ PLAVAN::PLAVAN(::VekPublic* host, int emulationNumber) : EmulationNumber(emulati
     CurrentSequencePtr = CurrentSequence;
 }
 
-void PLAVAN::GetName(char* out) { CopyText(out, EmulationName(EmulationNumber)); }
+void PLAVAN::GetName(char* out) {
+    CopyText(out, EmulationName(EmulationNumber));
+}
 
 int PLAVAN::GetTerminalType(int which, char* out) {
     if (which != 0) return 0;
@@ -72,5 +74,9 @@ int PLAVAN::SendData(const unsigned short* chars, int count) {
     return 1;
 }
 
-int PLAVAN::SessionColumns() const { return std::max(1, static_cast<int>(VekPublic->popts->columns)); }
-int PLAVAN::SessionRows() const { return std::max(1, static_cast<int>(VekPublic->popts->rows)); }
+int PLAVAN::SessionColumns() const {
+    return std::max(1, static_cast<int>(VekPublic->popts->columns));
+}
+int PLAVAN::SessionRows() const {
+    return std::max(1, static_cast<int>(VekPublic->popts->rows));
+}

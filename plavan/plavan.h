@@ -123,8 +123,8 @@ private:
     int Columns = 80, Rows = 24;
     int TopMargin = 0, BottomMargin = 23;
     int LedState = 0x100;
-    int NewLineMode = 0, InsertMode = 0, CursorKeyMode = 0, Controls8Bit = 0, PrintExtent = 0,
-        KeypadMode = 0, OriginMode = 0, AutoWrap = 1;
+    int NewLineMode = 0, InsertMode = 0, CursorKeyMode = 0, Controls8Bit = 0, PrintExtent = 0, KeypadMode = 0,
+        OriginMode = 0, AutoWrap = 1;
     int ReturnEmulation = 0;
     int G[4] = {1, 1, 1, 1};
     int GL = 0, SingleShift = -1, GR = 1;

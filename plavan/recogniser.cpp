@@ -16,9 +16,15 @@ namespace {
 constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D;
 constexpr int kSequenceMax = 1024;  // CurrentSequence, its NUL included
 
-constexpr bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool IsControl(unsigned short c) { return c < 0x20 || (c >= 0x80 && c < 0xA0); }
+constexpr bool IsLetter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsControl(unsigned short c) {
+    return c < 0x20 || (c >= 0x80 && c < 0xA0);
+}
 
 // What may follow ESC [ or CSI in a sequence that does not stop the batch-scroll count: digits,
 // ";" and "[" ending in "m" or "C". Returns the position after it, or -1.
@@ -162,8 +168,8 @@ void PLAVAN::CompleteSequence() {
 
 void PLAVAN::BatchScroll(const unsigned short* chars, int count) {
     if (!VekPublic->popts->batch_scroll) return;
-    if ((Attributes & ((1 << 4) | (1 << 7))) || TopMargin != 0 || BottomMargin != Rows - 1 || Background != 0 ||
-        CursorY != Rows - 1)
+    if ((Attributes & ((1 << 4) | (1 << 7))) || TopMargin != 0 || BottomMargin != Rows - 1 ||
+        Background != 0 || CursorY != Rows - 1)
         return;
     const bool ansi = IsAnsi(EmulationNumber);
     int lines = 0;
@@ -186,7 +192,8 @@ void PLAVAN::BatchScroll(const unsigned short* chars, int count) {
         --lines;
     }
     if (lines < 2) return;
-    if (lines > Rows) lines = Rows - 1;
+    // The cursor moves up by the count, so it can be no more than the rows above the last.
+    if (lines >= Rows) lines = Rows - 1;
     if (lines < 1) return;
     VekPublic->Screen->ScrollRect(0, 0, Columns - 1, Rows - 1, lines, 8);
     CursorY -= lines;

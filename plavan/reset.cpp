@@ -66,5 +66,5 @@ void PLAVAN::FullReset(int emulation, const char* options) {
     for (int c = 0; c < static_cast<int>(sizeof TabStops) * 8; c += 8) SetTabStop(c, true);
 
     ControlChar(0, 0);
-    ExecuteSequence("\x1b" "7", emulation);
+    ExecuteSequence("\0337", emulation);
 }

@@ -18,8 +18,12 @@ namespace {
 constexpr int kSequenceMax = 1024;
 constexpr unsigned short VT = 0x0B, CR = 0x0D;
 
-constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool IsSpace(int c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+constexpr bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsSpace(int c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
 
 // Appends ASCII text to a 16-bit buffer; returns the new length.
 int Put(unsigned short* out, int at, int capacity, const char* text) {
@@ -38,7 +42,9 @@ int WideLength(const unsigned short* text) {
     return n;
 }
 
-bool CSIPARAMS::Contains(unsigned short c) const { return std::find(Text, Text + Length, c) != Text + Length; }
+bool CSIPARAMS::Contains(unsigned short c) const {
+    return std::find(Text, Text + Length, c) != Text + Length;
+}
 
 CSIPARAMS ParseControlSequence(const unsigned short* seq, int length) {
     CSIPARAMS p;
@@ -148,7 +154,8 @@ int PLAVAN::Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capaci
             // Position bytes below the blank would give negative numbers; they mean the first row
             // or column.
             char position[32];
-            std::snprintf(position, sizeof position, "%d;%dH", std::max(0, in[2] - 31), std::max(0, in[3] - 31));
+            std::snprintf(position, sizeof position, "%d;%dH", std::max(0, in[2] - 31),
+                          std::max(0, in[3] - 31));
             n = Put(out, Put(out, 0, capacity, csi), capacity, position);
             break;
         }

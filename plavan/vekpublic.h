@@ -86,9 +86,9 @@ public:
     virtual void Unused8() {}
     virtual void GetCursor(int* column, int* row) = 0;  // 9
     virtual void Unused10() {}
-    virtual void SetCodePage(int codepage) = 0;     // 11: following text is shown in it
+    virtual void SetCodePage(int codepage) = 0;       // 11: following text is shown in it
     virtual void SetCursor(int column, int row) = 0;  // 12
-    virtual void SetReverse(int on) = 0;             // 13: reverse-video screen
+    virtual void SetReverse(int on) = 0;              // 13: reverse-video screen
     // 14: n > 0 switches rendition n on, -n off, 0 all off; 9 and -9 protect and unprotect.
     virtual void SetAttribute(int code) = 0;
     virtual void SizeChanged(int columns, int rows) = 0;  // 15
@@ -113,8 +113,8 @@ public:
     virtual void SetLineAttribute(int kind, int a, int b) = 0;
     virtual void Unused29() {}
     virtual void Unused30() {}
-    virtual void ShowCursor(int visible) = 0;               // 31
-    virtual void SetCursorSize(int large, int shape) = 0;   // 32
+    virtual void ShowCursor(int visible) = 0;                    // 31
+    virtual void SetCursorSize(int large, int shape) = 0;        // 32
     virtual void SetColors(int background, int foreground) = 0;  // 33; -1 leaves one unchanged
 
 protected:
@@ -264,7 +264,9 @@ struct VekPublic {
 };
 
 // Word position of a 32-bit byte offset.
-constexpr std::size_t VekOffset(std::size_t offset32) { return offset32 / 4 * sizeof(void*); }
+constexpr std::size_t VekOffset(std::size_t offset32) {
+    return offset32 / 4 * sizeof(void*);
+}
 
 static_assert(offsetof(VekPublic, MainWindow) == VekOffset(0x0C));
 static_assert(offsetof(VekPublic, OwnerWindow) == VekOffset(0x10));

@@ -35,7 +35,8 @@ TEST(ModuleLoader, PathWithoutSuffixGetsIt) {
 }
 
 TEST(ModuleLoader, MissingModulesFailWithAReason) {
-    for (const char* name : {"no_such_module_anywhere", "/no/such/folder/plavan", "", static_cast<const char*>(nullptr)}) {
+    for (const char* name :
+         {"no_such_module_anywhere", "/no/such/folder/plavan", "", static_cast<const char*>(nullptr)}) {
         EXPECT_EQ(platform::LoadModule(name), nullptr);
         EXPECT_FALSE(platform::ModuleError().empty());
     }
@@ -55,12 +56,12 @@ TEST(CodePages, KnownCharacters) {
         unsigned short wide;
     };
     const CASE cases[] = {
-        {437, 0x41, 'A'},      {437, 0x04, 0x2666},   {437, 0x14, 0x00B6},  {437, 0x7F, 0x2302},
-        {437, 0x9E, 0x20A7},   {437, 0xB3, 0x2502},   {437, 0xC4, 0x2500},  {437, 0xE1, 0x00DF},
-        {437, 0xF9, 0x2219},   {437, 0xFF, 0x00A0},   {850, 0x8E, 0x00C4},  {850, 0x9B, 0x00F8},
-        {850, 0x9E, 0x00D7},   {850, 0xD5, 0x0131},   {850, 0xEE, 0x00AF},  {850, 0xF2, 0x2017},
-        {1252, 0x80, 0x20AC},  {1252, 0x81, 0x0081},  {1252, 0x88, 0x02C6}, {1252, 0x9F, 0x0178},
-        {1252, 0xC4, 0x00C4},  {1252, 0x07, 0x0007},  {1252, 0xE9, 0x00E9}, {1234, 0xE9, 0x00E9},
+        {437, 0x41, 'A'},     {437, 0x04, 0x2666},  {437, 0x14, 0x00B6},  {437, 0x7F, 0x2302},
+        {437, 0x9E, 0x20A7},  {437, 0xB3, 0x2502},  {437, 0xC4, 0x2500},  {437, 0xE1, 0x00DF},
+        {437, 0xF9, 0x2219},  {437, 0xFF, 0x00A0},  {850, 0x8E, 0x00C4},  {850, 0x9B, 0x00F8},
+        {850, 0x9E, 0x00D7},  {850, 0xD5, 0x0131},  {850, 0xEE, 0x00AF},  {850, 0xF2, 0x2017},
+        {1252, 0x80, 0x20AC}, {1252, 0x81, 0x0081}, {1252, 0x88, 0x02C6}, {1252, 0x9F, 0x0178},
+        {1252, 0xC4, 0x00C4}, {1252, 0x07, 0x0007}, {1252, 0xE9, 0x00E9}, {1234, 0xE9, 0x00E9},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ByteToWide(c.codepage, c.byte), c.wide) << c.codepage << " " << int(c.byte);
@@ -69,8 +70,10 @@ TEST(CodePages, KnownCharacters) {
 TEST(CodePages, EveryCharacterHasItsByte) {
     for (int codepage : {437, 850, 1252})
         for (int b = 0; b < 256; ++b)
-            EXPECT_EQ(ByteToWide(codepage, static_cast<unsigned char>(WideToByte(codepage, ByteToWide(codepage, static_cast<unsigned char>(b))))),
-                      ByteToWide(codepage, static_cast<unsigned char>(b)))
+            EXPECT_EQ(
+                ByteToWide(codepage, static_cast<unsigned char>(WideToByte(
+                                         codepage, ByteToWide(codepage, static_cast<unsigned char>(b))))),
+                ByteToWide(codepage, static_cast<unsigned char>(b)))
                 << codepage << " " << b;
     EXPECT_EQ(WideToByte(1252, 0x263A), -1);
 }

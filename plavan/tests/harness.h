@@ -43,8 +43,12 @@ struct CURSOR {
     bool operator==(const CURSOR&) const = default;
 };
 
-inline CURSOR CursorOf(vekhost::Terminal& t) { return {t.Screen().CursorX(), t.Screen().CursorY()}; }
+inline CURSOR CursorOf(vekhost::Terminal& t) {
+    return {t.Screen().CursorX(), t.Screen().CursorY()};
+}
 
-inline std::ostream& operator<<(std::ostream& os, const CURSOR& c) { return os << "(" << c.x << "," << c.y << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const CURSOR& c) {
+    return os << "(" << c.x << "," << c.y << ")";
+}
 
 }  // namespace plavantest

@@ -65,18 +65,24 @@ TEST(Instance, DescribesEachEmulation) {
         const char* name;
         const char* type;
     };
-    const CASE cases[] = {{2, "VT102", "vt102"},   {5, "VT100", "vt100"}, {3, "VT220", "vt220"},
-                          {4, "VT52", "vt52"},     {14, "Sun CDE", "dtterm"}, {13, "Linux", "linux"},
+    const CASE cases[] = {{2, "VT102", "vt102"},    {5, "VT100", "vt100"},     {3, "VT220", "vt220"},
+                          {4, "VT52", "vt52"},      {14, "Sun CDE", "dtterm"}, {13, "Linux", "linux"},
                           {15, "SNI97801", "97801"}};
     for (const CASE& c : cases) {
         auto t = Open(c.number);
         ASSERT_TRUE(t->HasInstance()) << c.number;
         char out[VEK_TEXTMAX];
-        t->Call([&](EmulatorBase& e) { e.GetName(out); return 0; });
+        t->Call([&](EmulatorBase& e) {
+            e.GetName(out);
+            return 0;
+        });
         EXPECT_STREQ(out, c.name);
         EXPECT_EQ(t->Call([&](EmulatorBase& e) { return e.GetTerminalType(0, out); }), 1);
         EXPECT_STREQ(out, c.type);
-        t->Call([&](EmulatorBase& e) { e.GetDefaultOptions(out); return 0; });
+        t->Call([&](EmulatorBase& e) {
+            e.GetDefaultOptions(out);
+            return 0;
+        });
         EXPECT_EQ(out, "[" + std::to_string(c.number) + "]*");
 
         std::strcpy(out, "untouched");
@@ -105,7 +111,10 @@ TEST(Instance, SetOptionsOnlyForItsOwnNumber) {
         EXPECT_EQ(t->Call([&](EmulatorBase& e) { return e.SetOptions(c.options); }), c.result)
             << c.number << " " << (c.options ? c.options : "null");
         char out[VEK_TEXTMAX];
-        t->Call([&](EmulatorBase& e) { e.GetOptions(out); return 0; });
+        t->Call([&](EmulatorBase& e) {
+            e.GetOptions(out);
+            return 0;
+        });
         EXPECT_STREQ(out, c.stored);
     }
 }
@@ -115,7 +124,10 @@ TEST(Instance, OverlongOptionsAreCutToTheBuffer) {
     const std::string options = "[3]" + std::string(1000, 'x');
     EXPECT_EQ(t->Call([&](EmulatorBase& e) { return e.SetOptions(options.c_str()); }), 0);
     char out[VEK_TEXTMAX];
-    t->Call([&](EmulatorBase& e) { e.GetOptions(out); return 0; });
+    t->Call([&](EmulatorBase& e) {
+        e.GetOptions(out);
+        return 0;
+    });
     EXPECT_EQ(std::string(out), "[3]" + std::string(255, 'x'));
 }
 
@@ -126,9 +138,12 @@ TEST(Instance, CapabilitiesFollowUtf8Options) {
         int mask;
         int result;
     };
-    const CASE cases[] = {{3, "[3]*", 0xFF, 0x40},         {3, "[3]{utf8}*", 0xFF, 0x64},
-                          {13, "[13]{csrutf8}*", 0xFF, 0x64}, {13, "[13]{csrutf8}*", 0x04, 0x04},
-                          {2, "[2]*", 0x3F, 0x00},         {2, "[2]{utf8}*", 0x40, 0x40}};
+    const CASE cases[] = {{3, "[3]*", 0xFF, 0x40},
+                          {3, "[3]{utf8}*", 0xFF, 0x64},
+                          {13, "[13]{csrutf8}*", 0xFF, 0x64},
+                          {13, "[13]{csrutf8}*", 0x04, 0x04},
+                          {2, "[2]*", 0x3F, 0x00},
+                          {2, "[2]{utf8}*", 0x40, 0x40}};
     for (const CASE& c : cases) {
         auto t = Open(c.number, {}, c.options);
         EXPECT_EQ(t->Call([&](EmulatorBase& e) { return e.GetCapabilities(c.mask); }), c.result) << c.options;
@@ -139,10 +154,16 @@ TEST(Instance, ResetFallsBackToDefaultsForOtherNumbers) {
     auto t = Open(3, {}, "[3]{meta}*");
     char out[VEK_TEXTMAX];
     t->Call([&](EmulatorBase& e) { return e.Reset("[5]{del}*"); });
-    t->Call([&](EmulatorBase& e) { e.GetOptions(out); return 0; });
+    t->Call([&](EmulatorBase& e) {
+        e.GetOptions(out);
+        return 0;
+    });
     EXPECT_STREQ(out, "[3]*");
     t->Call([&](EmulatorBase& e) { return e.Reset("[3]{del}*"); });
-    t->Call([&](EmulatorBase& e) { e.GetOptions(out); return 0; });
+    t->Call([&](EmulatorBase& e) {
+        e.GetOptions(out);
+        return 0;
+    });
     EXPECT_STREQ(out, "[3]{del}*");
 }
 

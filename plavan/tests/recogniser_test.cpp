@@ -14,7 +14,9 @@ using vekhost::Terminal;
 
 namespace {
 
-std::string Spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string Spaces(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 struct STEP {
     int state;
@@ -35,11 +37,11 @@ void CheckSteps(int number, const std::vector<STEP>& steps) {
 
 TEST(IsSequence, AnsiRules) {
     const std::vector<STEP> common = {
-        {0, 'a', 0, 0},   {0, 0x1B, 1, 1},  {1, '[', 1, 3},  {3, '1', 1, 3},  {3, ';', 1, 3},
-        {3, 'H', 1, 0},   {3, '@', 1, 0},   {3, '{', 1, 0},  {3, '!', 1, 0},  {3, '~', 1, 3},
-        {3, 0x1B, 1, 3},  {1, '(', 1, 1},   {1, ')', 1, 1},  {1, '#', 1, 1},  {1, ' ', 1, 1},
-        {1, ']', 1, 1},   {1, '8', 1, 0},   {1, 'c', 1, 0},  {1, '=', 1, 0},  {1, '\\', 1, 0},
-        {1, '|', 1, 0},   {1, 0x07, 1, 0},  {1, 0x1B, 1, 0}, {1, 0x80, 1, 1}, {0x100, 'x', 1, 0},
+        {0, 'a', 0, 0},  {0, 0x1B, 1, 1}, {1, '[', 1, 3},  {3, '1', 1, 3},  {3, ';', 1, 3},
+        {3, 'H', 1, 0},  {3, '@', 1, 0},  {3, '{', 1, 0},  {3, '!', 1, 0},  {3, '~', 1, 3},
+        {3, 0x1B, 1, 3}, {1, '(', 1, 1},  {1, ')', 1, 1},  {1, '#', 1, 1},  {1, ' ', 1, 1},
+        {1, ']', 1, 1},  {1, '8', 1, 0},  {1, 'c', 1, 0},  {1, '=', 1, 0},  {1, '\\', 1, 0},
+        {1, '|', 1, 0},  {1, 0x07, 1, 0}, {1, 0x1B, 1, 0}, {1, 0x80, 1, 1}, {0x100, 'x', 1, 0},
     };
     CheckSteps(3, common);
     CheckSteps(2, common);
@@ -93,19 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
         SPLITCASE{"BackspaceNeverBeforeStart", 2, "\x1b\b\b\b[2Hc", {"c"}, {1, 0}, {"[2H"}},
         SPLITCASE{"NulInsideIsCr", 2, std::string("\x1b\0X", 3), {"X"}, {1, 0}, {"\x1b\r"}},
         SPLITCASE{"ControlAfterEscEndsIt", 2, "ab\x1b\ncd", {"abcd"}, {4, 0}, {"\x1b\n"}},
-        SPLITCASE{"CsiOnVt220", 3, "\x9b" "5Cx", {"     x"}, {6, 0}, {"\x9b" "5C"}},
+        SPLITCASE{"CsiOnVt220", 3, "\2335Cx", {"     x"}, {6, 0}, {"\2335C"}},
         SPLITCASE{"OscEndsAtFirstDigit", 2, "\x1b]0;title\x07z", {";titlez"}, {7, 0}, {"\x1b]0"}},
         SPLITCASE{"BangEndsControlSequence", 2, "\x1b[!p", {"p"}, {1, 0}, {"\x1b[!"}},
-        SPLITCASE{"DesignationsAreOneSequence", 3, "\x1b(B\x1b)0\x1b#3\x1b" "7\x1b=\x1b F.", {"."}, {1, 0},
-                  {"\x1b(B", "\x1b)0", "\x1b#3", "\x1b" "7", "\x1b=", "\x1b F"}},
-        SPLITCASE{"LineFeedsAndText", 5, "one\r\ntwo\x1b[2;6Hx\r\n", {"one", "two  x", ""}, {0, 2},
-                  {"\x1b[2;6H"}},
+        SPLITCASE{"DesignationsAreOneSequence",
+                  3,
+                  "\x1b(B\x1b)0\x1b#3\0337\x1b=\x1b F.",
+                  {"."},
+                  {1, 0},
+                  {"\x1b(B", "\x1b)0", "\x1b#3", "\0337", "\x1b=", "\x1b F"}},
+        SPLITCASE{
+            "LineFeedsAndText", 5, "one\r\ntwo\x1b[2;6Hx\r\n", {"one", "two  x", ""}, {0, 2}, {"\x1b[2;6H"}},
         SPLITCASE{"Vt52EscapeBracketIsIgnored", 4, "\x1b[2J", {"2J"}, {2, 0}, {"\x1b["}}),
     [](const ::testing::TestParamInfo<SPLITCASE>& info) { return info.param.name; });
 
 TEST(Recogniser, CsiOnVt100IsAControlCharacterPrintedAsText) {
     auto t = Open(5);
-    t->Feed("\x9b" "5Cx");
+    t->Feed("\2335Cx");
     EXPECT_EQ(t->Screen().Cell(0, 0).ch, 0x9B);
     EXPECT_EQ(t->Screen().Row(0).substr(2), "5Cx");
     EXPECT_TRUE(t->LoggedSequences().empty());
@@ -129,7 +135,9 @@ TEST(Recogniser, RunsAreCutWhereBitSevenChanges) {
 TEST(Recogniser, WideCharactersNeverOpenSequences) {
     // U+011B and U+019B carry the low bytes of ESC and CSI.
     auto t = Open(3);
-    t->Feed(std::u16string(u"x\u011b[2Jy\u019b" u"2Jz"));
+    t->Feed(
+        std::u16string(u"x\u011b[2Jy\u019b"
+                       u"2Jz"));
     EXPECT_EQ(t->Screen().Row(0), "xě[2Jyƛ2Jz");
     EXPECT_TRUE(t->LoggedSequences().empty());
 }
@@ -199,26 +207,29 @@ TEST_P(Autowrap, PlacesTextAndCursor) {
 }
 
 const std::string kLine(80, '-');
-const std::string kDigits = "0123456789012345678901234567890123456789012345678901234567890123456789012345678901";
+const std::string kDigits =
+    "0123456789012345678901234567890123456789012345678901234567890123456789012345678901";
 
 INSTANTIATE_TEST_SUITE_P(
     Recogniser, Autowrap,
-    ::testing::Values(WRAPCASE{"ExactlyToTheLastColumn", kLine, {{0, kLine}, {1, ""}}, {79, 0}},
-                      WRAPCASE{"NextCharacterWraps", kLine + "x", {{0, kLine}, {1, "x"}}, {1, 1}},
-                      WRAPCASE{"BackspaceCancelsTheWrap", kLine + "\by", {{0, kLine.substr(0, 79) + "y"}}, {79, 0}},
-                      WRAPCASE{"CarriageReturnStaysOnTheRow", kLine + "\rx", {{0, "x" + kLine.substr(1)}}, {1, 0}},
-                      WRAPCASE{"BellKeepsThePosition", kLine + "\ax", {{0, kLine.substr(0, 79) + "x"}}, {79, 0}},
-                      WRAPCASE{"TwoMoreThanFitOnTheLastRow",
-                               "\x1b[24;1H" + kDigits,
-                               {{22, kDigits.substr(0, 80)}, {23, "01"}},
-                               {2, 23}},
-                      WRAPCASE{"LongRunOnTheLastRowScrollsRowByRow",
-                               "\x1b[24;1H" + kLine + kDigits + "xyz",
-                               {{21, kLine}, {22, kDigits.substr(0, 80)}, {23, "01xyz"}},
-                               {5, 23}},
-                      WRAPCASE{"MiddleOfTheScreenWrapsOnce", "\x1b[5;75H" + kDigits.substr(0, 10),
-                               {{4, Spaces(74) + "012345"}, {5, "6789"}},
-                               {4, 5}}),
+    ::testing::Values(
+        WRAPCASE{"ExactlyToTheLastColumn", kLine, {{0, kLine}, {1, ""}}, {79, 0}},
+        WRAPCASE{"NextCharacterWraps", kLine + "x", {{0, kLine}, {1, "x"}}, {1, 1}},
+        WRAPCASE{"BackspaceCancelsTheWrap", kLine + "\by", {{0, kLine.substr(0, 79) + "y"}}, {79, 0}},
+        WRAPCASE{"CarriageReturnStaysOnTheRow", kLine + "\rx", {{0, "x" + kLine.substr(1)}}, {1, 0}},
+        WRAPCASE{"BellKeepsThePosition", kLine + "\ax", {{0, kLine.substr(0, 79) + "x"}}, {79, 0}},
+        WRAPCASE{"TwoMoreThanFitOnTheLastRow",
+                 "\x1b[24;1H" + kDigits,
+                 {{22, kDigits.substr(0, 80)}, {23, "01"}},
+                 {2, 23}},
+        WRAPCASE{"LongRunOnTheLastRowScrollsRowByRow",
+                 "\x1b[24;1H" + kLine + kDigits + "xyz",
+                 {{21, kLine}, {22, kDigits.substr(0, 80)}, {23, "01xyz"}},
+                 {5, 23}},
+        WRAPCASE{"MiddleOfTheScreenWrapsOnce",
+                 "\x1b[5;75H" + kDigits.substr(0, 10),
+                 {{4, Spaces(74) + "012345"}, {5, "6789"}},
+                 {4, 5}}),
     [](const ::testing::TestParamInfo<WRAPCASE>& info) { return info.param.name; });
 
 TEST(CaptureLog, RawSequencesWhenTheFilterIsOff) {
@@ -233,9 +244,9 @@ TEST(CaptureLog, TextEquivalentsWhenTheFilterIsOn) {
         std::string logged;
     };
     const CASE cases[] = {
-        {"\x1b[5;1H", "\r\n"},  {"\x1b[2;9H", ""},   {"\x1b[B", "\n"},      {"\x1b[C", " "},
-        {"\x1b[2D", "\b"},      {"\x1b[2J", "\r\n"}, {"\x1b" "D", "\r\n"},   {"\x1b" "E", "\r\n"},
-        {"\x1bM", "\r\n"},      {"\x1b[m", ""},      {"\x1b(B", ""},        {"\x1b[K", ""},
+        {"\x1b[5;1H", "\r\n"},       {"\x1b[2;9H", ""},   {"\x1b[B", "\n"},  {"\x1b[C", " "},
+        {"\x1b[2D", "\b"},           {"\x1b[2J", "\r\n"}, {"\033D", "\r\n"}, {"\033E", "\r\n"},
+        {"\x1bM", "\r\n"},           {"\x1b[m", ""},      {"\x1b(B", ""},    {"\x1b[K", ""},
         {"ab\x1b[3;1Hc", "ab\r\nc"},
     };
     for (const CASE& c : cases) {
@@ -262,7 +273,7 @@ TEST(Printer, ControllerModePassesEverythingToThePrinter) {
 
 TEST(Printer, EightBitEndOfPrintingOnVt220) {
     auto t = Open(3);
-    t->Feed("\x9b" "5ixy\x9b" "4iz");
+    t->Feed("\2335ixy\2334iz");
     ASSERT_EQ(t->PrinterJobs().size(), 1u);
     EXPECT_EQ(t->PrinterJobs()[0].data, "xy");
     EXPECT_EQ(t->Screen().Row(0), "z");
@@ -297,15 +308,15 @@ TEST(Vt52, SequencesAreRewritten) {
     };
     const CASE cases[] = {
         {"DirectCursorAddress", "\x1bY!(X", {"", Spaces(8) + "X"}, {9, 1}},
-        {"Up", "\x1bY&&\x1b" "A", {}, {6, 5}},
-        {"Down", "\x1bY&&\x1b" "B", {}, {6, 7}},
-        {"Right", "\x1bY&&\x1b" "C", {}, {7, 6}},
-        {"Left", "\x1bY&&\x1b" "D", {}, {5, 6}},
+        {"Up", "\x1bY&&\033A", {}, {6, 5}},
+        {"Down", "\x1bY&&\033B", {}, {6, 7}},
+        {"Right", "\x1bY&&\033C", {}, {7, 6}},
+        {"Left", "\x1bY&&\033D", {}, {5, 6}},
         {"Home", "\x1bY&&\x1bH", {}, {0, 0}},
         {"ReverseIndexOnTopScrolls", "top\x1bH\x1bI", {"", "top"}, {0, 0}},
         {"EraseToEndOfScreen", "abc\r\ndef\x1bY !\x1bJ", {"a", ""}, {1, 0}},
         {"EraseToEndOfLine", "abc\r\ndef\x1bY !\x1bK", {"a", "def"}, {1, 0}},
-        {"IgnoredSequences", "\x1b" "F\x1bG\x1bZ\x1b" "7x", {"x"}, {1, 0}},
+        {"IgnoredSequences", "\033F\x1bG\x1bZ\0337x", {"x"}, {1, 0}},
         {"PositionBelowBlankMeansFirst", "\x1bY\x01\x01X", {"X"}, {1, 0}},
     };
     for (const CASE& c : cases) {
@@ -343,6 +354,7 @@ TEST(BatchScroll, ScrollsABurstOfLinesAtOnce) {
         {"OtherSequenceReducesTheCount", "1\n2\n3\n\x1b[Kx", 2},
         {"OtherSequenceTooEarly", "1\n\x1b[Kx\n", 2},
         {"MoreLinesThanRows", std::string(30, '\n') + "end", 1 + 7},
+        {"AsManyLinesAsRows", std::string(24, '\n') + "end", 1 + 1},
     };
     for (const CASE& c : cases) {
         auto plain = Open(2);
@@ -354,6 +366,7 @@ TEST(BatchScroll, ScrollsABurstOfLinesAtOnce) {
         EXPECT_EQ(batch->Screen().Text(), plain->Screen().Text()) << c.name;
         EXPECT_EQ(CursorOf(*batch), CursorOf(*plain)) << c.name;
         EXPECT_EQ(batch->Screen().Scrolls(), c.batchScrolls) << c.name;
+        EXPECT_EQ(batch->Screen().OffScreenRequests(), 0) << c.name;
     }
 }
 
