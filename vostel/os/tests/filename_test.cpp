@@ -21,7 +21,7 @@ std::string Text(const STRING& s) {
 
 class FilenameTest : public OsSandboxTest {};
 
-TEST(Filename, NormalFormAndJoins) {
+TEST_F(FilenameTest, NormalFormAndJoins) {
     struct Case {
         const char* path;
         const char* expected;
@@ -50,7 +50,7 @@ TEST(Filename, NormalFormAndJoins) {
         EXPECT_EQ(Text(FILENAME(t.dir, t.file, "f")), t.expected) << t.dir << " " << t.file;
 }
 
-TEST(Filename, AssignmentKeepsOrExpandsAsDocumented) {
+TEST_F(FilenameTest, AssignmentKeepsOrExpandsAsDocumented) {
     FILENAME::ShellStringSet("%APPDATA%", "/cfg/", 0);
     FILENAME name;
     name = "%APPDATA%\\x\\";
@@ -59,7 +59,7 @@ TEST(Filename, AssignmentKeepsOrExpandsAsDocumented) {
     EXPECT_EQ(Text(name), "/cfg/x");
 }
 
-TEST(Filename, SplittingAndRelativePaths) {
+TEST_F(FilenameTest, SplittingAndRelativePaths) {
     struct Split {
         const char* path;
         const char* dir;
@@ -90,7 +90,7 @@ TEST(Filename, SplittingAndRelativePaths) {
     EXPECT_EQ(FILENAME("C:x").IsAbsPath(), 0);  // no drives here
 }
 
-TEST(Filename, RemoveIllegalCharacters) {
+TEST_F(FilenameTest, RemoveIllegalCharacters) {
     struct Case {
         const char* path;
         int keep;
