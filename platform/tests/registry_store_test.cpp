@@ -46,7 +46,8 @@ class RegistryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(::testing::TempDir()) /
-               ("regstore_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("regstore_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "_" + std::to_string(getpid()));  // builds run side by side must not share folders
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         reg_ = (dir_ / "reg").string();
