@@ -11,6 +11,7 @@
 #include "vostel/os/assert.h"
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
+#include "vostel/os/osys.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ int RunApplication(HINSTANCE instance, std::vector<std::string> args, const char
     // 1. The process's own state.
     std::setlocale(LC_TIME, "");
     std::vector<std::string> environment = platform::ProcessEnvironment();
+    OSYS::RelTime(1);
     std::uint32_t mainThread = platform::ThreadId();
 
     // 2. Instances and directories.

@@ -103,6 +103,15 @@ TEST_F(OsysSystemTest, SpecialFoldersAreSeededFromTheEnvironment) {
     EXPECT_TRUE(OSYS::GetWin32SystemPath(3).IsNull());
     EXPECT_EQ(reports.Count(), 1);
     EXPECT_EQ(reports.Last().condition, "FALSE");
+
+    // A registry that can be neither read nor seeded: a null path, reported silently.
+    Put(Path("not-a-folder"), "x");
+    Set("HALVO_REGISTRY", Path("not-a-folder"));
+    EXPECT_TRUE(OSYS::GetWin32SystemPath(5).IsNull());
+    EXPECT_EQ(reports.Count(), 2);
+    EXPECT_EQ(reports.Last().condition, "rc==ERROR_SUCCESS");
+    EXPECT_EQ(reports.Last().info, "GetWin32SystemPath 5");
+    EXPECT_EQ(reports.Last().silent, 1);
 }
 
 TEST_F(OsysSystemTest, UniqueIdsIncreaseAndAreKeptInTheRegistry) {
