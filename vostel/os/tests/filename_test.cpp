@@ -84,6 +84,11 @@ TEST_F(FilenameTest, SplittingAndRelativePaths) {
                         {"/data/a", "/data/a", ""}};
     for (const auto& r : rels) EXPECT_EQ(Text(FILENAME(r.path).RelPath(r.base)), r.expected) << r.path;
 
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(Text(FILENAME("a/../b/./c").FullPathAndFile()), cwd + "/b/c");
+    EXPECT_EQ(Text(FILENAME("/x/../..").FullPathAndFile()), "/");
+    EXPECT_TRUE(FILENAME("").FullPathAndFile().IsNull());
+
     EXPECT_EQ(FILENAME("/x").IsAbsPath(), 1);
     EXPECT_EQ(FILENAME("\\x").IsAbsPath(), 1);
     EXPECT_EQ(FILENAME("x/y").IsAbsPath(), 0);
@@ -181,7 +186,8 @@ TEST_F(FilenameTest, AttributesFollowTheLinuxFile) {
     EXPECT_EQ(FILENAME(Path("dir").c_str()).IsDirectory(), 1);
     EXPECT_EQ(FILENAME(Path("dir").c_str()).IsFile(), 0);
     EXPECT_EQ(plain.IsFile(), 1);
-    EXPECT_EQ(FILENAME(Path("missing").c_str()).IsWriteable(), 1);  // its folder is
+    EXPECT_EQ(FILENAME(Path("missing").c_str()).IsWriteable(), 1);         // its folder is
+    EXPECT_EQ(FILENAME(Path("missing/deeper").c_str()).IsOnNetwork(), 0);  // a local folder
 }
 
 TEST_F(FilenameTest, CopyToKeepsBytesAndNeverEmptiesItsSource) {
