@@ -188,6 +188,15 @@ std::unique_ptr<SafeFolder> SafeFolder::Open(const std::string& base) {
     return std::unique_ptr<SafeFolder>(new SafeFolder(base, fd));
 }
 
+std::unique_ptr<SafeFolder> SafeFolder::Clone() const {
+    const int fd = ::fcntl(baseFd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        SetLastError(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<SafeFolder>(new SafeFolder(base_, fd));
+}
+
 SafeFolder::~SafeFolder() {
     TrimChain(0);
     CloseFd(baseFd_);

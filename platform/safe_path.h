@@ -81,6 +81,10 @@ public:
 
     const std::string& Base() const { return base_; }
 
+    // Another SafeFolder on the very same base folder, for another thread (each keeps its own
+    // chain of open folders). nullptr on failure.
+    std::unique_ptr<SafeFolder> Clone() const;
+
     // Creates every missing folder of name, name itself included.
     Beneath MakeFolders(std::string_view name);
 

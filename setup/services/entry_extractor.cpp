@@ -131,8 +131,9 @@ int EntryExtractor::Decode(ArchiveWindow& window, const ZipEntry& z, std::uint64
     return kOk;
 }
 
-int EntryExtractor::Extract(ZipArchive& archive, std::size_t index, platform::SafeFolder& dest,
-                            const ExtractSettings& settings, std::vector<FolderStamp>& stamps) {
+int EntryExtractor::Extract(const ZipArchive& archive, ArchiveWindow& window, std::size_t index,
+                            platform::SafeFolder& dest, const ExtractSettings& settings,
+                            std::vector<FolderStamp>& stamps) {
     const ZipEntry& z = archive.Entries()[index];
     std::string name;
     const platform::NameCheck check = platform::NormaliseName(z.name, name);
@@ -181,7 +182,7 @@ int EntryExtractor::Extract(ZipArchive& archive, std::size_t index, platform::Sa
 
     std::uint64_t dataOffset = 0;
     std::string why;
-    const int located = archive.LocateData(index, dataOffset, why);
+    const int located = archive.LocateData(index, window, dataOffset, why);
     if (located != kOk) {
         Say("error:  %s: %s\n", Shown(z), why.c_str());
         return located;
@@ -192,11 +193,11 @@ int EntryExtractor::Extract(ZipArchive& archive, std::size_t index, platform::Sa
             static_cast<unsigned long long>(z.size), static_cast<unsigned long long>(z.compressedSize));
         return kDataError;
     }
-    if (z.IsLink()) return WriteLink(archive, z, name, dataOffset, dest);
-    return WriteFile(archive, z, name, dataOffset, dest, settings);
+    if (z.IsLink()) return WriteLink(window, z, name, dataOffset, dest);
+    return WriteFile(window, z, name, dataOffset, dest, settings);
 }
 
-int EntryExtractor::WriteFile(ZipArchive& archive, const ZipEntry& z, const std::string& name,
+int EntryExtractor::WriteFile(ArchiveWindow& window, const ZipEntry& z, const std::string& name,
                               std::uint64_t dataOffset, platform::SafeFolder& dest,
                               const ExtractSettings& settings) {
     platform::SafeFile file;
@@ -214,7 +215,7 @@ int EntryExtractor::WriteFile(ZipArchive& archive, const ZipEntry& z, const std:
     std::uint32_t crc = 0;
     std::string why;
     int writeError = 0;
-    int code = Decode(archive.Window(), z, dataOffset, crc, why, [&](const std::uint8_t* p, std::size_t n) {
+    int code = Decode(window, z, dataOffset, crc, why, [&](const std::uint8_t* p, std::size_t n) {
         if (file.Write(p, n)) return true;
         writeError = platform::LastError();
         return false;
@@ -242,7 +243,7 @@ int EntryExtractor::WriteFile(ZipArchive& archive, const ZipEntry& z, const std:
     return code;
 }
 
-int EntryExtractor::WriteLink(ZipArchive& archive, const ZipEntry& z, const std::string& name,
+int EntryExtractor::WriteLink(ArchiveWindow& window, const ZipEntry& z, const std::string& name,
                               std::uint64_t dataOffset, platform::SafeFolder& dest) {
     if (z.size > kMaxLinkText) {
         Say("error:  %s: symbolic link text too long\n", Shown(z));
@@ -251,11 +252,10 @@ int EntryExtractor::WriteLink(ZipArchive& archive, const ZipEntry& z, const std:
     std::string target;
     std::uint32_t crc = 0;
     std::string why;
-    const int code =
-        Decode(archive.Window(), z, dataOffset, crc, why, [&](const std::uint8_t* p, std::size_t n) {
-            target.append(reinterpret_cast<const char*>(p), n);
-            return true;
-        });
+    const int code = Decode(window, z, dataOffset, crc, why, [&](const std::uint8_t* p, std::size_t n) {
+        target.append(reinterpret_cast<const char*>(p), n);
+        return true;
+    });
     if (code != kOk) {
         Say("error:  %s: %s\n", Shown(z), why.c_str());
         return code;

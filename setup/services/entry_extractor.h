@@ -41,16 +41,16 @@ public:
     EntryExtractor(const EntryExtractor&) = delete;
     EntryExtractor& operator=(const EntryExtractor&) = delete;
 
-    // Extracts entry index; returns a code of unzip_codes.h and tells the console why when it
-    // isn't kOk. Folder entries add to stamps.
-    int Extract(ZipArchive& archive, std::size_t index, platform::SafeFolder& dest,
+    // Extracts entry index, reading through window; returns a code of unzip_codes.h and tells the
+    // console why when it isn't kOk. Folder entries add to stamps.
+    int Extract(const ZipArchive& archive, ArchiveWindow& window, std::size_t index, platform::SafeFolder& dest,
                 const ExtractSettings& settings, std::vector<FolderStamp>& stamps);
 
 private:
     struct Inflater;
-    int WriteFile(ZipArchive& archive, const ZipEntry& z, const std::string& name, std::uint64_t dataOffset,
+    int WriteFile(ArchiveWindow& window, const ZipEntry& z, const std::string& name, std::uint64_t dataOffset,
                   platform::SafeFolder& dest, const ExtractSettings& settings);
-    int WriteLink(ZipArchive& archive, const ZipEntry& z, const std::string& name, std::uint64_t dataOffset,
+    int WriteLink(ArchiveWindow& window, const ZipEntry& z, const std::string& name, std::uint64_t dataOffset,
                   platform::SafeFolder& dest);
     template <class Sink>
     int Decode(ArchiveWindow& window, const ZipEntry& z, std::uint64_t at, std::uint32_t& crc,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "vostel/os/logit.h"
@@ -11,6 +12,7 @@ namespace unzip {
 namespace {
 
 std::atomic<ConsoleSink> sink{nullptr};
+std::mutex lines;  // the engine's worker threads speak one line at a time
 
 }  // namespace
 
@@ -41,6 +43,7 @@ void Say(const char* fmt, ...) {
     }
     va_end(again);
     if (const ConsoleSink s = sink.load()) {
+        std::lock_guard<std::mutex> lock(lines);
         s(text.c_str());
     } else {
         LOGIT("%s", text.c_str());

@@ -14,6 +14,7 @@
 #include "platform/safe_path.h"
 #include "platform/system_error.h"
 #include "setup/services/engine_state.h"
+#include "setup/services/extraction_run.h"
 #include "setup/services/listing_tables.h"
 #include "setup/services/unzip_codes.h"
 #include "setup/services/unzip_console.h"
@@ -237,19 +238,7 @@ int ExtractEntries(ZipArchive& zip, const Options& o, const std::vector<char>& s
     ExtractSettings settings;
     settings.overwrite = o.overwrite;
     settings.quiet = o.quiet;
-    std::vector<FolderStamp> stamps;
-    EntryExtractor& extractor = Engine().extractor;
-    int code = kOk;
-    const auto& entries = zip.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (selected[i]) code = Worse(code, extractor.Extract(zip, i, *dest, settings, stamps));
-    }
-    // Deepest folders first, so setting a folder's time is the last change inside its parent.
-    std::stable_sort(stamps.begin(), stamps.end(), [](const FolderStamp& a, const FolderStamp& b) {
-        return std::count(a.name.begin(), a.name.end(), '/') > std::count(b.name.begin(), b.name.end(), '/');
-    });
-    for (const FolderStamp& s : stamps) (void)dest->SetFolderAttributes(s.name, s.modTime, s.permissions);
-    return code;
+    return ExtractSelected(zip, selected, *dest, settings, Engine().extractor);
 }
 
 int Run(int argc, const char* const argv[]) {

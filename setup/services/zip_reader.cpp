@@ -26,7 +26,6 @@ constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kEnd64Size = 56;
 constexpr std::size_t kLocatorSize = 20;
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
-constexpr std::uint16_t kMax16 = 0xFFFF;
 
 std::uint16_t U16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -127,7 +126,7 @@ int ZipArchive::Open(const std::string& path, std::unique_ptr<ZipArchive>& out, 
         return kNoArchive;
     }
     try {
-        std::unique_ptr<ZipArchive> archive(new ZipArchive(std::move(file)));
+        std::unique_ptr<ZipArchive> archive(new ZipArchive(path, std::move(file)));
         const int code = archive->ReadDirectory(message);
         if (code == kOk) out = std::move(archive);
         return code;
@@ -300,9 +299,16 @@ int ZipArchive::ReadDirectory(std::string& message) {
     return kOk;
 }
 
-int ZipArchive::LocateData(std::size_t index, std::uint64_t& dataOffset, std::string& why) {
+std::unique_ptr<ArchiveWindow> ZipArchive::OpenWindow() const {
+    auto file = platform::ReadOnlyFile::Open(path_.c_str(), nullptr);
+    if (!file || !(file->Identity() == window_.Identity())) return nullptr;
+    return std::make_unique<ArchiveWindow>(std::move(file));
+}
+
+int ZipArchive::LocateData(std::size_t index, ArchiveWindow& window, std::uint64_t& dataOffset,
+                           std::string& why) const {
     const ZipEntry& z = entries_[index];
-    const auto fileSize = static_cast<std::uint64_t>(window_.FileSize());
+    const auto fileSize = static_cast<std::uint64_t>(window.FileSize());
     if (z.overlaps) {
         why = "shares its local header with another entry";
         return kDataError;
@@ -316,7 +322,7 @@ int ZipArchive::LocateData(std::size_t index, std::uint64_t& dataOffset, std::st
         return kDataError;
     }
     const std::uint8_t* p = nullptr;
-    if (window_.Fetch(z.localOffset, kLocalSize, p) != static_cast<long long>(kLocalSize)) {
+    if (window.Fetch(z.localOffset, kLocalSize, p) != static_cast<long long>(kLocalSize)) {
         why = "cannot read the local header";
         return kUnexpectedEnd;
     }
@@ -342,7 +348,7 @@ int ZipArchive::LocateData(std::size_t index, std::uint64_t& dataOffset, std::st
     }
     const std::uint64_t nameAt = z.localOffset + kLocalSize;
     if (nameLen > 0) {
-        if (window_.Fetch(nameAt, nameLen, p) != static_cast<long long>(nameLen)) {
+        if (window.Fetch(nameAt, nameLen, p) != static_cast<long long>(nameLen)) {
             why = "local header lies past the end of the archive";
             return kUnexpectedEnd;
         }

@@ -59,19 +59,26 @@ public:
     const platform::FileIdentity& Identity() const { return window_.Identity(); }
     ArchiveWindow& Window() { return window_; }
 
-    // Checks the local header of entry index against its central record and finds its data,
-    // which must lie inside the file and end before the next entry's header. Returns kOk with
-    // dataOffset, else kDataError or kUnexpectedEnd with why.
-    int LocateData(std::size_t index, std::uint64_t& dataOffset, std::string& why);
+    // A second window on the same file for another thread; nullptr when the file at the path is
+    // no longer the one that was read.
+    std::unique_ptr<ArchiveWindow> OpenWindow() const;
+
+    // Checks the local header of entry index (read through window) against its central record and
+    // finds its data, which must lie inside the file and end before the next entry's header.
+    // Returns kOk with dataOffset, else kDataError or kUnexpectedEnd with why.
+    int LocateData(std::size_t index, ArchiveWindow& window, std::uint64_t& dataOffset,
+                   std::string& why) const;
 
     // The indexes of the entries whose name is exactly name, or (for entries matched without
     // case) equal to name ignoring case; in central-directory order.
     void FindName(const std::string& name, std::vector<std::size_t>& found);
 
 private:
-    explicit ZipArchive(std::unique_ptr<platform::ReadOnlyFile> file) : window_(std::move(file)) {}
+    ZipArchive(std::string path, std::unique_ptr<platform::ReadOnlyFile> file)
+        : path_(std::move(path)), window_(std::move(file)) {}
     int ReadDirectory(std::string& message);
 
+    std::string path_;
     ArchiveWindow window_;
     std::vector<ZipEntry> entries_;
     std::string comment_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "platform/syscalls.h"
 #include "setup/services/listing_tables.h"
@@ -523,6 +524,37 @@ TEST_F(Engine, FileInTheWayGivesWriteError) {
     Put(dest_ + "/x", "a file where a folder should be");
     EXPECT_EQ(Extract(zip), unzip::kWriteError);
     EXPECT_EQ(Slurp(dest_ + "/good.txt"), kText);
+}
+
+// Large archives are extracted on several threads; the result must not depend on that, and
+// archives whose entries depend on each other keep their order.
+TEST_F(Engine, LargeArchivesGiveTheSameResultOnSeveralThreads) {
+    std::mt19937 rng(3);
+    std::vector<Entry> entries{Folder("first/")};
+    std::map<std::string, std::string> expected{{"first", "D"}};
+    for (int i = 0; i < 200; ++i) {
+        std::string data(48 * 1024, '\0');
+        for (char& c : data) c = static_cast<char>(rng());  // incompressible: 9.6 MB of entries
+        const std::string folder = "f" + std::to_string(i % 9);
+        const std::string name = folder + "/file" + std::to_string(i) + ".bin";
+        entries.push_back(File(name, data, i % 2 ? 8 : 0));
+        expected[folder] = "D";
+        expected[name] = "F " + data;
+    }
+    Entry bad = File("f3/bad.txt", kText);
+    bad.crc = 7;
+    entries.push_back(bad);
+    expected["f3/bad.txt"] = "F " + kText;
+    const std::string zip = PutArchive("large.zip", ziptest::Build(entries));
+    EXPECT_EQ(Extract(zip), unzip::kDataError) << Console();
+    EXPECT_EQ(Tree(dest_), expected);
+
+    // The same name twice: the later entry wins, as in a run on one thread.
+    entries.push_back(File("f0/file0.bin", "the later one"));
+    const std::string twice = PutArchive("twice.zip", ziptest::Build(entries));
+    fs::remove_all(dest_);
+    EXPECT_EQ(Extract(twice), unzip::kDataError);
+    EXPECT_EQ(Slurp(dest_ + "/f0/file0.bin"), "the later one");
 }
 
 TEST_F(Engine, ChangedArchiveIsReadAnew) {

@@ -1,0 +1,172 @@
+// Extraction of a product-sized archive (about 200 MB: 11,000 text files and a few large files) into
+// a tmpfs folder: the engine in one run, UNZIPPER entry by entry as the installation does it, and
+// the reference programs Info-ZIP "unzip -qq -o" and "bsdtar -xf" on the same archive.
+// The archive is made once with Info-ZIP zip and kept in HALVO_BENCH_DIR (default /dev/shm).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "setup/services/unzip_console.h"
+#include "setup/services/unzip_main.h"
+#include "setup/services/unzipper.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 110;
+constexpr int kFilesPerFolder = 100;
+constexpr int kLargeFiles = 4;
+constexpr const char* kVersion = "unzip-bench-1";
+
+fs::path WorkDir() {
+    if (const char* dir = std::getenv("HALVO_BENCH_DIR"); dir && *dir) return fs::path(dir) / "halvo-unzip";
+    if (fs::is_directory("/dev/shm")) return "/dev/shm/halvo-unzip";
+    return fs::temp_directory_path() / "halvo-unzip";
+}
+
+int Sh(const std::string& command) {
+    const int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Text from a fixed vocabulary, in lines of varying length, like sources and documentation.
+void WriteText(const fs::path& path, std::size_t size, std::mt19937& rng,
+               const std::vector<std::string>& words) {
+    std::string text;
+    text.reserve(size + 128);
+    while (text.size() < size) {
+        const int n = 3 + static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            text += words[rng() % words.size()];
+            text += i + 1 < n ? ' ' : '\n';
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Half noise, half zeros: binaries that compress in parts.
+void WriteLarge(const fs::path& path, std::mt19937& rng) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> block(512 * 1024);
+    for (int i = 0; i < 20; ++i) {
+        for (char& c : block) c = static_cast<char>(rng());
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        std::fill(block.begin(), block.end(), '\0');
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+}
+
+// The archive, made on first use.
+const std::string& Archive() {
+    static const std::string path = [] {
+        const fs::path dir = WorkDir();
+        const fs::path zip = dir / "product.zip";
+        const fs::path marker = dir / kVersion;
+        if (fs::exists(zip) && fs::exists(marker)) return zip.string();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "src");
+        std::mt19937 rng(7);
+        std::vector<std::string> words;
+        for (int i = 0; i < 5000; ++i) {
+            std::string w;
+            const int len = 2 + static_cast<int>(rng() % 9);
+            for (int k = 0; k < len; ++k) w += static_cast<char>('a' + rng() % 26);
+            words.push_back(w);
+        }
+        for (int d = 0; d < kFolders; ++d) {
+            const fs::path folder =
+                dir / "src" / ("dir" + std::to_string(d)) / ("sub" + std::to_string(d % 7));
+            fs::create_directories(folder);
+            for (int f = 0; f < kFilesPerFolder; ++f)
+                WriteText(folder / ("file" + std::to_string(f) + ".txt"), 500 + rng() % 59500, rng, words);
+        }
+        fs::create_directories(dir / "src" / "big");
+        for (int i = 0; i < kLargeFiles; ++i)
+            WriteLarge(dir / "src" / "big" / ("blob" + std::to_string(i) + ".bin"), rng);
+        if (Sh("cd '" + (dir / "src").string() + "' && zip -q -r '" + zip.string() + "' .") != 0)
+            std::abort();
+        fs::remove_all(dir / "src");
+        std::ofstream(marker) << "made\n";
+        return zip.string();
+    }();
+    return path;
+}
+
+std::uint64_t UncompressedSize() {
+    static const std::uint64_t size = [] {
+        UNZIPPER u(Archive().c_str(), "", "");
+        return static_cast<std::uint64_t>(UNZIPPER::Total());
+    }();
+    return size;
+}
+
+// Runs one extraction per iteration into a fresh folder; the clearing isn't timed.
+template <class Extract>
+void Measure(benchmark::State& state, Extract&& extract) {
+    const std::string archive = Archive();
+    const std::string out = (WorkDir() / "out").string();
+    const auto archiveSize = static_cast<std::int64_t>(fs::file_size(archive));
+    const std::uint64_t expanded = UncompressedSize();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        if (!extract(archive, out)) state.SkipWithError("extraction failed");
+    }
+    state.SetBytesProcessed(state.iterations() * archiveSize);
+    state.counters["archive_MB"] = static_cast<double>(archiveSize) / 1e6;
+    state.counters["written_MB/s"] = benchmark::Counter(
+        static_cast<double>(expanded) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+    fs::remove_all(out);
+}
+
+void BM_Engine(benchmark::State& state) {
+    Measure(state, [](const std::string& archive, const std::string& out) {
+        const char* argv[] = {"unzip", "-qq", archive.c_str(), "-d", out.c_str()};
+        return UnzipMain(5, argv) == 0;
+    });
+}
+
+void BM_UnzipperEntryByEntry(benchmark::State& state) {
+    Measure(state, [](const std::string& archive, const std::string& out) {
+        UNZIPPER u(archive.c_str(), "", "");
+        STRING name;
+        bool ok = true;
+        for (u.GetFirst(name); name.Length() > 0; u.GetNext(name))
+            ok = u.Extract(name.CStr(), out.c_str()) == 1 && ok;
+        return ok;
+    });
+}
+
+void BM_InfoZipUnzip(benchmark::State& state) {
+    Measure(state, [](const std::string& archive, const std::string& out) {
+        return Sh("unzip -qq -o '" + archive + "' -d '" + out + "'") == 0;
+    });
+}
+
+void BM_Bsdtar(benchmark::State& state) {
+    if (Sh("bsdtar --version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("bsdtar is not installed (libarchive-tools)");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    Measure(state, [](const std::string& archive, const std::string& out) {
+        return Sh("bsdtar -xf '" + archive + "' -C '" + out + "'") == 0;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_UnzipperEntryByEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_InfoZipUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
