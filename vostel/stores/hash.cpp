@@ -44,8 +44,12 @@ HASH::HASH(const HASH& other) : lock_(std::make_unique<MUTEXSEM>()) {
     LockTable = other.LockTable;
     KeyString = other.KeyString;
     rows_.reserve(other.rows_.size());
-    for (const Row& r : other.rows_)
-        rows_.push_back(Row{r.prefix, r.key, r.keyNull, std::make_unique<STRING>(*r.value)});
+    pool_.Reserve(other.rows_.size());
+    for (const Row& r : other.rows_) {
+        STRING* value = pool_.New();
+        *value = *r.value;
+        rows_.push_back(Row{r.head, r.key, r.keyNull, value});
+    }
 }
 
 HASH& HASH::operator=(const HASH& other) {
@@ -58,34 +62,35 @@ HASH& HASH::operator=(const HASH& other) {
     LockTable = copy.LockTable;
     KeyString = copy.KeyString;
     rows_.swap(copy.rows_);
+    pool_.Swap(copy.pool_);
     return *this;
 }
 
 HASH::~HASH() = default;
 
-std::size_t HASH::LowerBound(std::uint64_t prefix, const char* key) const {
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), key, [prefix](const Row& r, const char* k) {
-        return halvo::stores::CompareKeys(r.prefix, r.key.c_str(), prefix, k) < 0;
+std::size_t HASH::LowerBound(const halvo::stores::KeyHead& head, const char* key) const {
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), key, [&head](const Row& r, const char* k) {
+        return halvo::stores::CompareKeys(r.head, r.key.c_str(), head, k) < 0;
     });
     return static_cast<std::size_t>(it - rows_.begin());
 }
 
 int HASH::FindIndex(const char* key) const {
     key = BINARY::NULLCHECK(key, "HASH key");
-    const std::uint64_t prefix = halvo::stores::KeyPrefix(key);
-    const std::size_t pos = LowerBound(prefix, key);
+    const auto head = halvo::stores::KeyHead::Of(key);
+    const std::size_t pos = LowerBound(head, key);
     if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].prefix, rows_[pos].key.c_str(), prefix, key) == 0)
+        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, key) == 0)
         return static_cast<int>(pos);
     return -1;
 }
 
 int HASH::FirstMatch(const char* key) const {
     if (key == nullptr) return -1;
-    const std::uint64_t prefix = halvo::stores::KeyPrefix(key);
-    for (std::size_t pos = LowerBound(prefix, key); pos < rows_.size(); ++pos) {
+    const auto head = halvo::stores::KeyHead::Of(key);
+    for (std::size_t pos = LowerBound(head, key); pos < rows_.size(); ++pos) {
         const Row& r = rows_[pos];
-        if (halvo::stores::CompareKeys(r.prefix, r.key.c_str(), prefix, key) != 0) break;
+        if (halvo::stores::CompareKeys(r.head, r.key.c_str(), head, key) != 0) break;
         if (!r.keyNull) return static_cast<int>(pos);
     }
     return -1;
@@ -95,8 +100,8 @@ STRING& HASH::Insert(std::size_t pos, const char* key) {
     Row row;
     row.keyNull = key == nullptr;
     row.key = key != nullptr ? key : kNullKey;
-    row.prefix = halvo::stores::KeyPrefix(row.key.c_str());
-    row.value = std::make_unique<STRING>();
+    row.head = halvo::stores::KeyHead::Of(row.key.c_str());
+    row.value = pool_.New();
     STRING& value = *row.value;
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(row));
     return value;
@@ -105,10 +110,10 @@ STRING& HASH::Insert(std::size_t pos, const char* key) {
 STRING& HASH::operator[](const char* key) {
     Guard guard(lock_.get());
     const char* text = BINARY::NULLCHECK(key, "HASH key");
-    const std::uint64_t prefix = halvo::stores::KeyPrefix(text);
-    const std::size_t pos = LowerBound(prefix, text);
+    const auto head = halvo::stores::KeyHead::Of(text);
+    const std::size_t pos = LowerBound(head, text);
     if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].prefix, rows_[pos].key.c_str(), prefix, text) == 0)
+        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, text) == 0)
         return *rows_[pos].value;
     AssertMsg(!LockTable, "!this->LockTable", kTag, __LINE__, text, 0);
     return Insert(pos, key);
@@ -156,6 +161,7 @@ int HASH::DeleteItem(const char* key) {
     Guard guard(lock_.get());
     const int i = FirstMatch(key);
     if (i < 0) return 0;
+    pool_.Free(rows_[static_cast<std::size_t>(i)].value);
     rows_.erase(rows_.begin() + i);
     return 1;
 }
@@ -164,19 +170,22 @@ int HASH::RenameItem(const char* oldKey, const char* newKey) {
     Guard guard(lock_.get());
     const int i = FirstMatch(oldKey);
     if (i < 0) return 0;
-    std::unique_ptr<STRING> value = std::move(rows_[static_cast<std::size_t>(i)].value);
+    STRING* value = rows_[static_cast<std::size_t>(i)].value;
     rows_.erase(rows_.begin() + i);
     const int locked = LockTable;
     LockTable = 0;
     const char* text = BINARY::NULLCHECK(newKey, "HASH key");
-    const std::uint64_t prefix = halvo::stores::KeyPrefix(text);
-    const std::size_t pos = LowerBound(prefix, text);
+    const auto head = halvo::stores::KeyHead::Of(text);
+    const std::size_t pos = LowerBound(head, text);
     if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].prefix, rows_[pos].key.c_str(), prefix, text) == 0) {
-        *rows_[pos].value = *value;
+        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, text) == 0) {
+        *rows_[pos].value = std::move(*value);
+        pool_.Free(value);
     } else {
-        Insert(pos, newKey);
-        rows_[pos].value = std::move(value);
+        // The value object moves with its key, so references to it stay valid.
+        STRING* fresh = &Insert(pos, newKey);
+        rows_[pos].value = value;
+        pool_.Free(fresh);
     }
     LockTable = locked;
     return 1;
@@ -217,26 +226,51 @@ void HASH::Sort() {
 
 void HASH::SortRows(std::vector<Row>& rows) {
     auto less = [](const Row& a, const Row& b) {
-        return halvo::stores::CompareKeys(a.prefix, a.key.c_str(), b.prefix, b.key.c_str()) < 0;
+        return halvo::stores::CompareKeys(a.head, a.key.c_str(), b.head, b.key.c_str()) < 0;
     };
     // Files written by Save are in order already; that common case costs one pass.
     if (std::is_sorted(rows.begin(), rows.end(), less)) return;
-    // Sort small records of prefix and position, then move the rows once. stable_sort keeps
-    // equal keys in their order, as the original's bubble sort did.
+    // Sort small records of the key head and the position, then move the rows once: most
+    // comparisons never reach the keys themselves. stable_sort keeps equal keys in their order,
+    // as the original's bubble sort did.
     struct Slot {
-        std::uint64_t prefix;
+        halvo::stores::KeyHead head;
         std::uint32_t index;
     };
+    auto slotLess = [&rows](const Slot& a, const Slot& b) {
+        // The texts are fetched only when the heads tie.
+        if (a.head.first != b.head.first) return a.head.first < b.head.first;
+        if (a.head.second != b.head.second) return a.head.second < b.head.second;
+        return halvo::stores::CompareKeys(a.head, rows[a.index].key.c_str(), b.head,
+                                          rows[b.index].key.c_str()) < 0;
+    };
     std::vector<Slot> slots(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) slots[i] = {rows[i].prefix, static_cast<std::uint32_t>(i)};
-    std::stable_sort(slots.begin(), slots.end(), [&rows](const Slot& a, const Slot& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if ((a.prefix & 0xFF) == 0) return false;
-        return halvo::stores::CompareKeyText(rows[a.index].key.c_str() + 8, rows[b.index].key.c_str() + 8) <
-               0;
-    });
+    constexpr std::size_t kDealFrom = 1 << 14;
+    if (rows.size() < kDealFrom) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            slots[i] = {rows[i].head, static_cast<std::uint32_t>(i)};
+        std::stable_sort(slots.begin(), slots.end(), slotLess);
+    } else {
+        // A large table is first dealt out by its first two folded bytes (a stable counting
+        // sort), so that each part is sorted while it fits in the cache.
+        std::vector<std::uint32_t> start(65537, 0);
+        for (const Row& row : rows) ++start[(row.head.first >> 48) + 1];
+        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            slots[next[rows[i].head.first >> 48]++] = {rows[i].head, static_cast<std::uint32_t>(i)};
+        for (std::size_t d = 0; d + 1 < start.size(); ++d)
+            if (start[d + 1] - start[d] > 1)
+                std::stable_sort(slots.begin() + start[d], slots.begin() + start[d + 1], slotLess);
+    }
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    for (const Slot& s : slots) sorted.push_back(std::move(rows[s.index]));
+    // The rows are fetched in random order; asking for them a few slots ahead hides most of the
+    // memory latency.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kAhead < slots.size()) __builtin_prefetch(&rows[slots[i + kAhead].index]);
+        sorted.push_back(std::move(rows[slots[i].index]));
+    }
     rows.swap(sorted);
 }

@@ -12,6 +12,8 @@
 #include "vostel/core/string.h"
 #include "vostel/core/stringarray.h"
 #include "vostel/os/mutexsem.h"
+#include "vostel/stores/key_order.h"
+#include "vostel/stores/value_pool.h"
 
 class HASHLIST;
 
@@ -78,15 +80,16 @@ private:
     friend class HASHLIST;
 
     struct Row {
-        std::uint64_t prefix = 0;  // see key_order.h
+        halvo::stores::KeyHead head;  // see key_order.h
         std::string key;
-        bool keyNull = false;  // created from a null key pointer; reads as "<NULL>", matches nothing
-        std::unique_ptr<STRING> value;
+        bool keyNull = false;     // created from a null key pointer; reads as "<NULL>", matches nothing
+        STRING* value = nullptr;  // in the table's pool
     };
 
     // What a text holds, ready to become a table.
     struct Parsed {
         std::vector<Row> rows;
+        halvo::stores::ValuePool pool;
         std::uint32_t handle = 0;
         bool hasKeyString = false;
         STRING keyString;
@@ -97,11 +100,12 @@ private:
     void AppendText(STRING& out) const;
     void Adopt(Parsed&& parsed, bool keepKeyString);
 
-    std::size_t LowerBound(std::uint64_t prefix, const char* key) const;
+    std::size_t LowerBound(const halvo::stores::KeyHead& head, const char* key) const;
     int FindIndex(const char* key) const;   // -1 if absent
     int FirstMatch(const char* key) const;  // the null-aware match of DeleteItem and RenameItem
     STRING& Insert(std::size_t pos, const char* key);
 
     std::vector<Row> rows_;
+    halvo::stores::ValuePool pool_;
     std::unique_ptr<MUTEXSEM> lock_;
 };

@@ -1,4 +1,5 @@
 // HASH's text form: parsing key=value lines, writing them back, and the file transfer.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string>
@@ -73,6 +74,9 @@ std::string_view View(const BINARY& b) {
 
 HASH::Parsed HASH::Parse(std::string_view text) {
     Parsed parsed;
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    parsed.rows.reserve(lines);
+    parsed.pool.Reserve(lines);
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -86,26 +90,27 @@ HASH::Parsed HASH::Parse(std::string_view text) {
             continue;
         }
         const std::string_view raw = line.substr(eq + 1);
-        auto value = std::make_unique<STRING>();
+        STRING value;
         if (raw.size() >= 5 && raw.starts_with("={{") && raw.ends_with("}}")) {
             const BINARY mime(raw.data() + 3, static_cast<int>(raw.size() - 5));
-            *value = mime.UnMime();
-            value->SetFlag(STRINGFLAG_BINARYVALUE);
+            value = mime.UnMime();
+            value.SetFlag(STRINGFLAG_BINARYVALUE);
         } else if (raw.find('\\') != std::string_view::npos) {
-            static_cast<BINARY&>(*value) = BINARY(raw.data(), static_cast<int>(raw.size())).UnQuoted(0);
+            static_cast<BINARY&>(value) = BINARY(raw.data(), static_cast<int>(raw.size())).UnQuoted(0);
         } else {
-            value->BINARY::Append(raw.data(), static_cast<int>(raw.size()));
+            value.BINARY::Append(raw.data(), static_cast<int>(raw.size()));
         }
         Row row;
         row.key.assign(line.data(), eq);
         if (halvo::stores::CompareKeyText(row.key.c_str(), "#Handle") == 0) {
-            parsed.handle = static_cast<std::uint32_t>(static_cast<unsigned long>(*value));
+            parsed.handle = static_cast<std::uint32_t>(static_cast<unsigned long>(value));
         } else if (halvo::stores::CompareKeyText(row.key.c_str(), "#Key") == 0) {
-            parsed.keyString = std::move(*value);
+            parsed.keyString = std::move(value);
             parsed.hasKeyString = true;
         } else {
-            row.prefix = halvo::stores::KeyPrefix(row.key.c_str());
-            row.value = std::move(value);
+            row.head = halvo::stores::KeyHead::Of(row.key.c_str());
+            row.value = parsed.pool.New();
+            *row.value = std::move(value);
             parsed.rows.push_back(std::move(row));
         }
     }
@@ -115,6 +120,7 @@ HASH::Parsed HASH::Parse(std::string_view text) {
 
 void HASH::Adopt(Parsed&& parsed, bool keepKeyString) {
     rows_.swap(parsed.rows);
+    pool_.Swap(parsed.pool);
     Handle = parsed.handle;
     UserData = nullptr;
     LockTable = 0;

@@ -252,6 +252,31 @@ TEST(HashOrder, MatchesLinearScanAndBubbleSortOnRandomTables) {
     }
 }
 
+// Large tables take another sorting path; bubble sort is too slow there, so any stable sort
+// with the same comparison serves as the reference (all stable sorts agree).
+TEST(HashOrder, LargeTablesSortLikeAStableSort) {
+    std::mt19937 rng(77);
+    const std::string alphabet = "aAbB_@z9";
+    std::vector<Row> fileOrder;
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        std::string key = (rng() % 3 == 0) ? "SamePrefixLongerThan16_" : "";
+        const int len = 1 + static_cast<int>(rng() % 5);
+        for (int j = 0; j < len; ++j) key.push_back(alphabet[rng() % alphabet.size()]);
+        fileOrder.push_back({key, std::to_string(i)});
+        text += key + "=" + std::to_string(i) + "\n";
+    }
+    HashProbe h(Str(text));
+    std::vector<Row> expected = fileOrder;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const Row& a, const Row& b) { return RefCompare(a.key, b.key) < 0; });
+    EXPECT_TRUE(Rows(h) == expected);
+    for (int probe = 0; probe < 200; ++probe) {
+        const std::string& key = fileOrder[rng() % fileOrder.size()].key;
+        EXPECT_EQ(h.KeyIndex(key.c_str()), static_cast<int>(RefScan(expected, key)));
+    }
+}
+
 // ---- table operations ------------------------------------------------------------------------
 
 TEST(HashTable, LockedTableReportsAndStillAdds) {
