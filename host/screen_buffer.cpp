@@ -1,6 +1,7 @@
 #include "host/screen_buffer.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vekhost {
 
@@ -27,16 +28,20 @@ ScreenBuffer::ScreenBuffer(int columns, int rows)
     : columns_(std::max(1, columns)),
       rows_(std::max(1, rows)),
       cells_(static_cast<std::size_t>(columns_ * rows_)),
-      lineSizes_(static_cast<std::size_t>(rows_), 0) {}
+      rowOf_(static_cast<std::size_t>(rows_)),
+      lineSizes_(static_cast<std::size_t>(rows_), 0) {
+    std::iota(rowOf_.begin(), rowOf_.end(), 0);
+}
 
 void ScreenBuffer::Resize(int columns, int rows) {
     columns = std::max(1, columns);
     rows = std::max(1, rows);
     std::vector<CELL> cells(static_cast<std::size_t>(columns * rows));
     for (int r = 0; r < std::min(rows, rows_); ++r)
-        for (int c = 0; c < std::min(columns, columns_); ++c)
-            cells[static_cast<std::size_t>(r * columns + c)] = At(c, r);
+        std::copy_n(RowCells(r), std::min(columns, columns_), cells.begin() + r * columns);
     cells_.swap(cells);
+    rowOf_.resize(static_cast<std::size_t>(rows));
+    std::iota(rowOf_.begin(), rowOf_.end(), 0);
     lineSizes_.resize(static_cast<std::size_t>(rows), 0);
     columns_ = columns;
     rows_ = rows;
@@ -51,31 +56,35 @@ void ScreenBuffer::SetCursor(int column, int row) {
 }
 
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
+    const CELL pen = Current(' ');
+    CELL* row = RowCells(y_);
     for (int i = 0; i < count; ++i) {
         const unsigned short ch = chars[i];
         if (ch == 0x08) {
             if (x_ > 0) --x_;
             continue;
         }
-        At(x_, y_) = CELL{ch, static_cast<unsigned short>(attr_), static_cast<unsigned char>(fg_),
-                          static_cast<unsigned char>(bg_)};
+        row[x_] = pen;
+        row[x_].ch = ch;
         if (x_ < columns_ - 1) {
             ++x_;
         } else if (y_ < rows_ - 1) {
             x_ = 0;
-            ++y_;
+            row = RowCells(++y_);
         }
     }
 }
 
 void ScreenBuffer::Fill(unsigned short ch, int count, int column, int row) {
     if (!Check(column >= 0 && column < columns_ && row >= 0 && row < rows_ && count >= 0)) return;
-    const CELL cell{ch, static_cast<unsigned short>(attr_), static_cast<unsigned char>(fg_),
-                    static_cast<unsigned char>(bg_)};
-    const int start = row * columns_ + column;
-    const int end = std::min(start + count, columns_ * rows_);
-    Check(start + count <= columns_ * rows_);
-    std::fill(cells_.begin() + start, cells_.begin() + end, cell);
+    Check(row * columns_ + column + count <= columns_ * rows_);
+    const CELL cell = Current(ch);
+    // Row by row from the position on, to the end of the screen at most.
+    for (int r = row, c = column; count > 0 && r < rows_; ++r, c = 0) {
+        const int n = std::min(count, columns_ - c);
+        std::fill_n(RowCells(r) + c, n, cell);
+        count -= n;
+    }
 }
 
 CELL ScreenBuffer::Blanked(unsigned short fill) const {
@@ -84,14 +93,14 @@ CELL ScreenBuffer::Blanked(unsigned short fill) const {
 
 void ScreenBuffer::Blank(int column, int row, int count, bool spareProtected, unsigned short fill) {
     if (!Check(column >= 0 && column < columns_ && row >= 0 && row < rows_ && count >= 0)) return;
-    const int start = row * columns_ + column;
-    Check(start + count <= columns_ * rows_);
-    const int end = std::min(start + count, columns_ * rows_);
+    Check(row * columns_ + column + count <= columns_ * rows_);
     const CELL blank = Blanked(fill);
-    for (int i = start; i < end; ++i) {
-        CELL& cell = cells_[static_cast<std::size_t>(i)];
-        if (spareProtected && (cell.attr & CELL_PROTECTED)) continue;
-        cell = blank;
+    for (int r = row, c = column; count > 0 && r < rows_; ++r, c = 0) {
+        const int n = std::min(count, columns_ - c);
+        CELL* cells = RowCells(r) + c;
+        for (int i = 0; i < n; ++i)
+            if (!spareProtected || !(cells[i].attr & CELL_PROTECTED)) cells[i] = blank;
+        count -= n;
     }
 }
 
@@ -103,12 +112,22 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
     const int height = bottom - top + 1;
     count = std::min(count, height);
     const CELL blank = Blanked(' ');
+    const auto blankRow = [&](int r) { std::fill(RowCells(r) + left, RowCells(r) + right + 1, blank); };
+    if (left == 0 && right == columns_ - 1) {
+        // Whole rows: only their numbers move, and the line sizes go with them.
+        const auto first = static_cast<std::ptrdiff_t>(top), last = static_cast<std::ptrdiff_t>(bottom) + 1;
+        const auto middle = direction == 8 ? first + count : last - count;
+        std::rotate(rowOf_.begin() + first, rowOf_.begin() + middle, rowOf_.begin() + last);
+        std::rotate(lineSizes_.begin() + first, lineSizes_.begin() + middle, lineSizes_.begin() + last);
+        const int freed = direction == 8 ? bottom - count + 1 : top;
+        for (int r = freed; r < freed + count; ++r) {
+            blankRow(r);
+            lineSizes_[static_cast<std::size_t>(r)] = 0;
+        }
+        return;
+    }
     const auto copyRow = [&](int from, int to) {
-        std::copy(cells_.begin() + (from * columns_ + left), cells_.begin() + (from * columns_ + right + 1),
-                  cells_.begin() + (to * columns_ + left));
-    };
-    const auto blankRow = [&](int r) {
-        std::fill(cells_.begin() + (r * columns_ + left), cells_.begin() + (r * columns_ + right + 1), blank);
+        std::copy(RowCells(from) + left, RowCells(from) + right + 1, RowCells(to) + left);
     };
     if (direction == 8) {
         for (int r = top; r + count <= bottom; ++r) copyRow(r + count, r);
@@ -124,9 +143,13 @@ void ScreenBuffer::Move(int sourceColumn, int sourceRow, int targetColumn, int t
                sourceColumn >= 0 && targetColumn >= 0 && count >= 0 && sourceColumn + count <= columns_ &&
                targetColumn + count <= columns_))
         return;
-    std::vector<CELL> moved(cells_.begin() + (sourceRow * columns_ + sourceColumn),
-                            cells_.begin() + (sourceRow * columns_ + sourceColumn + count));
-    std::copy(moved.begin(), moved.end(), cells_.begin() + (targetRow * columns_ + targetColumn));
+    const CELL* from = RowCells(sourceRow) + sourceColumn;
+    CELL* to = RowCells(targetRow) + targetColumn;
+    // Overlapping ranges within one row move in either direction.
+    if (to < from)
+        std::copy(from, from + count, to);
+    else
+        std::copy_backward(from, from + count, to + count);
 }
 
 void ScreenBuffer::SetAttribute(int code) {

@@ -1,6 +1,7 @@
 // The reference host's screen: a buffer of cells (character, renditions, colours), a line size per
 // row and a cursor. It carries out the screen operations an emulation asks for, and counts every
 // request that reaches off the screen (it then clamps), so tests can tell that none ever does.
+// Rows are reached through a table of row numbers, so scrolling whole rows moves no cells.
 #pragma once
 
 #include <string>
@@ -29,8 +30,9 @@ public:
     int CursorY() const { return y_; }
 
     void SetCursor(int column, int row);
-    // At the cursor, advancing; the row ends wrap to the next row, the last cell of the screen
-    // keeps the cursor. BS moves the cursor left without writing.
+    // At the cursor, advancing. Past the end of a row the text goes on at the start of the next
+    // one, as on a terminal with autowrap; the last cell of the screen keeps the cursor (the
+    // emulation scrolls before it writes there). BS moves the cursor left without writing.
     void Write(const unsigned short* chars, int count);
     void Fill(unsigned short ch, int count, int column, int row);
     void Blank(int column, int row, int count, bool spareProtected, unsigned short fill);
@@ -41,9 +43,7 @@ public:
     void SetLineSize(int row, int size);
     void ResetLineSizes(int firstRow, int lastRow);
 
-    const CELL& Cell(int column, int row) const {
-        return cells_[static_cast<std::size_t>(row * columns_ + column)];
-    }
+    const CELL& Cell(int column, int row) const { return RowCells(row)[column]; }
     int LineSize(int row) const { return lineSizes_[static_cast<std::size_t>(row)]; }
     int Attributes() const { return attr_; }
     int Foreground() const { return fg_; }
@@ -67,7 +67,17 @@ public:
     int codepage = 0;
 
 private:
-    CELL& At(int column, int row) { return cells_[static_cast<std::size_t>(row * columns_ + column)]; }
+    const CELL* RowCells(int row) const {
+        return cells_.data() + static_cast<std::size_t>(rowOf_[static_cast<std::size_t>(row)]) * columns_;
+    }
+    CELL* RowCells(int row) {
+        return cells_.data() + static_cast<std::size_t>(rowOf_[static_cast<std::size_t>(row)]) * columns_;
+    }
+    CELL& At(int column, int row) { return RowCells(row)[column]; }
+    CELL Current(unsigned short ch) const {
+        return CELL{ch, static_cast<unsigned short>(attr_), static_cast<unsigned char>(fg_),
+                    static_cast<unsigned char>(bg_)};
+    }
     bool Check(bool ok) {
         if (!ok) ++offScreen_;
         return ok;
@@ -77,8 +87,9 @@ private:
     int columns_, rows_;
     int x_ = 0, y_ = 0;
     int attr_ = 0, fg_ = 7, bg_ = 0;
-    std::vector<CELL> cells_;
-    std::vector<int> lineSizes_;
+    std::vector<CELL> cells_;     // rows in storage order
+    std::vector<int> rowOf_;      // screen row -> storage row
+    std::vector<int> lineSizes_;  // by screen row
     int offScreen_ = 0;
     int scrolls_ = 0;
 };

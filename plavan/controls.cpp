@@ -47,7 +47,11 @@ void PLAVAN::ControlChar(unsigned short c, int log) {
         return;
     }
     if (c == 0xFF) c = NUL;
-    if (log && c != NUL) VekPublic->LogText(&c, 1);
+    // A C1 character that these classes show as text reaches the log through PrintText; logging
+    // it here as well would put it into the capture twice.
+    const bool printedAsText =
+        c >= 0x80 && c < 0xA0 && (IsVt100Class(EmulationNumber) || IsLinuxClass(EmulationNumber));
+    if (log && c != NUL && !printedAsText) VekPublic->LogText(&c, 1);
 
     if (PendingWrap) {
         const unsigned short pending = PendingWrap;
@@ -73,7 +77,7 @@ void PLAVAN::ControlChar(unsigned short c, int log) {
 
     const bool ansi = IsAnsi(EmulationNumber);
     auto showAsCharacter = [this](unsigned short ch) {
-        const unsigned short shown = VekPublic->CodePages->ToWide(1252, ch & 0xFF);
+        const unsigned short shown = CodePageChar(1252, static_cast<unsigned char>(ch));
         WriteChars(&shown, 1);
         ReadCursor();
     };
@@ -136,14 +140,13 @@ void PLAVAN::ControlChar(unsigned short c, int log) {
                 break;
         }
     }
-    if (c >= 0x80 && c < 0xA0) {
-        if (IsVt220Class(EmulationNumber)) {
-            if (const char* escape = C1AsEscape(c)) {
-                ExecuteSequence(escape, EMU_VT220);
-                return;
-            }
-        } else if (IsVt100Class(EmulationNumber) || IsLinuxClass(EmulationNumber)) {
-            PrintText(&c, 1);
+    if (printedAsText) {
+        PrintText(&c, 1);
+        return;
+    }
+    if (c >= 0x80 && c < 0xA0 && IsVt220Class(EmulationNumber)) {
+        if (const char* escape = C1AsEscape(c)) {
+            ExecuteSequence(escape, EMU_VT220);
             return;
         }
     }

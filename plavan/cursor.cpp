@@ -5,6 +5,7 @@
 
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
+#include "vostel/os/assert.h"
 
 using namespace plavan;
 
@@ -17,8 +18,22 @@ void PLAVAN::ReadCursor() {
 }
 
 void PLAVAN::MoveCursor(int column, int row) {
-    VekPublic->Screen->SetCursor(column, row);
+    VekPublic->Screen->SetCursor(std::clamp(column, 0, Columns - 1), std::clamp(row, 0, Rows - 1));
     ReadCursor();
+}
+
+void PLAVAN::CheckScreenState() {
+    const bool ok = TopMargin >= 0 && TopMargin <= BottomMargin && BottomMargin < Rows && SavedX >= 0 &&
+                    SavedX < Columns && SavedY >= 0 && SavedY < Rows;
+    if (ok) return;
+    AssertMsg(0,
+              "this->TopMargin>=0&&this->TopMargin<=this->BottomMargin&&this->BottomMargin<this->Rows&&"
+              "this->SavedX<this->Columns&&this->SavedY<this->Rows",
+              "vt", __LINE__, "PLAVAN::Receive", 1);
+    TopMargin = 0;
+    BottomMargin = Rows - 1;
+    SavedX = std::clamp(SavedX, 0, Columns - 1);
+    SavedY = std::clamp(SavedY, 0, Rows - 1);
 }
 
 void PLAVAN::Index(bool newLine, bool attributeSwitch) {

@@ -3,6 +3,7 @@
 // character and typed key its meaning; the screen and the line belong to the host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "plavan/emulatorbase.h"
@@ -27,6 +28,8 @@ struct CSIPARAMS {
     int Length = 0;
 
     bool Contains(unsigned short c) const;
+    // Parameters to walk through: at least one (0 when there are none).
+    int Walk() const { return NoParams || Count < 1 ? 1 : Count; }
 };
 
 // Parses a control sequence that begins with CSI.
@@ -85,6 +88,12 @@ private:
     void ControlChar(unsigned short c, int log);
     void Wrap();
 
+    // Character sets (translate.cpp).
+    int TranslateRun(unsigned short* chars, int count);
+    int TranslateTyped(int character) const;
+    unsigned short CodePageChar(int codepage, unsigned char byte);
+    void SingleShiftTo(int set);
+
     // Cursor, erasing and scrolling (cursor.cpp).
     void ReadCursor();
     void MoveCursor(int column, int row);
@@ -98,6 +107,28 @@ private:
     void ResetLineSizes(int firstRow, int lastRow);
     bool TabStop(int column) const;
     void SetTabStop(int column, bool on);
+    void CheckScreenState();
+
+    // Editing within a row and the scrolling region (editing.cpp).
+    void InsertChars(int count);
+    void DeleteChars(int count);
+    void EraseChars(int count);
+    void ScrollFromCursor(int count, int direction);
+    void ScrollRegion(int count, int direction);
+    void SetScrollingRegion(const plavan::CSIPARAMS& p);
+
+    // Renditions, colours and the saved cursor (rendition.cpp).
+    void SelectGraphicRendition(const plavan::CSIPARAMS& p, int emulation);
+    void SaveCursor();
+    void RestoreCursor();
+
+    // Modes, LEDs and character protection (modes.cpp).
+    void SetModes(const plavan::CSIPARAMS& p, bool on, int emulation);
+    void LoadLeds(const plavan::CSIPARAMS& p);
+
+    // Replies to the host computer (reports.cpp).
+    const char* Report(const plavan::CSIPARAMS& p, int emulation);
+    void Identify(int emulation);
 
     // Printer (printer.cpp).
     VEKJOB PrinterJob() const;
@@ -131,6 +162,7 @@ private:
     struct SAVEDSTATE {
         int Background = 0, Foreground = 7, Attributes = 0, OriginMode = 0, AutoWrap = 1, G0 = 1;
         unsigned short PendingWrap = 0;
+        int PendingX = 0, PendingY = 0;  // where the pending character was written
     } Saved;
     int ShownCodePage = -1;
     unsigned short PendingWrap = 0;
@@ -142,4 +174,13 @@ private:
     unsigned short* CurrentSequencePtr = CurrentSequence;
     char* OptionsBuffer = nullptr;
     int MetaState = 0;
+
+    // The host's code pages as tables, filled on first use: one call per byte instead of one per
+    // received character.
+    struct CODEPAGETABLE {
+        int CodePage = -1;
+        std::array<unsigned short, 256> Chars{};
+    };
+    std::array<CODEPAGETABLE, 4> CodePageTables;
+    int NextCodePageTable = 0;
 };

@@ -141,6 +141,7 @@ void PLAVAN::Receive(const unsigned short* chars, int count) {
         const unsigned short* end = chars + count;
         if (end > run || count == 0) PrintText(run, static_cast<int>(end - run));
     }
+    CheckScreenState();
 }
 
 void PLAVAN::CompleteSequence() {

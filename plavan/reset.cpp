@@ -59,6 +59,8 @@ void PLAVAN::FullReset(int emulation, const char* options) {
         GR = 2;
     }
 
+    // The renditions stay, but the host must draw in the colours the module now holds.
+    VekPublic->Screen->SetColors(Background, Foreground);
     VekPublic->Screen->SetReverse(0);
     VekPublic->Screen->ShowCursor(1);
     VekPublic->ShowLeds(0);

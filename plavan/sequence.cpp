@@ -174,9 +174,16 @@ int PLAVAN::Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capaci
     return n;
 }
 
-const char* PLAVAN::ExecuteEscape(const unsigned short* seq, int length, int /*emulation*/) {
+const char* PLAVAN::ExecuteEscape(const unsigned short* seq, int length, int emulation) {
     const int c = length > 1 ? seq[1] : 0;
+    const int next = length > 2 ? seq[2] : 0;
     switch (c) {
+        case '7':
+            SaveCursor();
+            return nullptr;
+        case '8':
+            RestoreCursor();
+            return nullptr;
         case 'D':
             Index(false, true);
             return "\r\n";
@@ -200,14 +207,44 @@ const char* PLAVAN::ExecuteEscape(const unsigned short* seq, int length, int /*e
         case 'c':
             FullReset(EmulationNumber, nullptr);
             return nullptr;
+        case 'Z':
+            Identify(emulation);
+            return nullptr;
+        case 'n':
+        case 'o':
+            GL = c == 'n' ? 2 : 3;
+            return nullptr;
+        case '~':
+            GR = 1;
+            return nullptr;
+        case '}':
+            GR = 2;
+            return nullptr;
+        case '|':
+            GR = 3;
+            return nullptr;
+        case 'N':
+        case 'O':
+            SingleShiftTo(c == 'N' ? 2 : 3);
+            return nullptr;
         case '(':
         case ')':
         case '*':
         case '+': {
-            const int set = length > 2 ? CharsetByDesignator(seq[2]) : -1;
+            const int set = CharsetByDesignator(next);
             if (set >= 0) G[std::string_view("()*+").find(static_cast<char>(c))] = set;
             return nullptr;
         }
+        case '#':
+            if (next >= '3' && next <= '6') {
+                VekPublic->Screen->SetLineAttribute(7, CursorY, next - '0');
+            } else if (next == '8') {
+                VekPublic->Screen->FillChars('E', Rows * Columns, 0, 0, -1);
+            }
+            return nullptr;
+        case ' ':
+            if (EmulationNumber == EMU_XTERM && (next == 'F' || next == 'G')) Controls8Bit = next == 'G';
+            return nullptr;
         default:
             return nullptr;
     }
@@ -216,6 +253,9 @@ const char* PLAVAN::ExecuteEscape(const unsigned short* seq, int length, int /*e
 const char* PLAVAN::ExecuteControl(const CSIPARAMS& p, int emulation) {
     const int n = p.P[0] ? p.P[0] : 1;
     switch (p.Final) {
+        case '@':
+            if (emulation != EMU_VT100) InsertChars(n);
+            return nullptr;
         case 'A': {
             const int up = p.Contains(VT) ? n - 1 : n;
             const int limit = CursorY >= TopMargin ? TopMargin : 0;
@@ -248,11 +288,69 @@ const char* PLAVAN::ExecuteControl(const CSIPARAMS& p, int emulation) {
         case 'K':
             EraseInLine(p, emulation);
             return nullptr;
+        case 'L':
+            ScrollFromCursor(n, 2);
+            return nullptr;
+        case 'M':
+            ScrollFromCursor(n, 8);
+            return nullptr;
+        case 'P':
+            DeleteChars(n);
+            return nullptr;
+        case 'S':
+            ScrollRegion(n, 8);
+            return nullptr;
+        case 'T':
+            ScrollRegion(n, 2);
+            return nullptr;
+        case 'X':
+            EraseChars(n);
+            return nullptr;
+        case 'g':
+            if (p.P[0] == 0) {
+                SetTabStop(CursorX, false);
+            } else if (p.P[0] == 3) {
+                std::fill(std::begin(TabStops), std::end(TabStops), 0);
+            }
+            return nullptr;
+        case 'h':
+        case 'l':
+            SetModes(p, p.Final == 'h', emulation);
+            return nullptr;
         case 'i':
             // Printer-controller mode; the host keeps the job.
             if (!p.Private && p.P[0] == 5) VekPublic->Session->PrinterControl(5, 0);
             if (!p.Private && p.P[0] == 4) VekPublic->Session->PrinterControl(4, 0);
             return nullptr;
+        case 'm':
+            SelectGraphicRendition(p, emulation);
+            return nullptr;
+        case 'p':
+            if (emulation == EMU_SNI97801) {
+                if (p.P[0] == 6 || p.P[0] == 7) VekPublic->Screen->SetLineAttribute(2, p.P[0] - 6, 0);
+            } else {
+                FullReset(EmulationNumber, nullptr);
+            }
+            return nullptr;
+        case 'q':
+            if (IsVt100Class(emulation))
+                LoadLeds(p);
+            else
+                VekPublic->Screen->SetAttribute(p.P[0] == 1 ? 9 : -9);
+            return nullptr;
+        case 'r':
+            SetScrollingRegion(p);
+            return nullptr;
+        case 's':
+            SaveCursor();
+            return nullptr;
+        case 'u':
+            RestoreCursor();
+            return nullptr;
+        case 'c':
+        case 'n':
+        case 't':
+            return Report(p, emulation);
         default:
             return nullptr;
     }

@@ -38,6 +38,13 @@ void PLAVAN::PrintText(const unsigned short* chars, int count) {
     std::copy_n(chars, count, buf);
 
     if (PendingWrap) ControlChar(0, 0);
+    if (IsAnsi(EmulationNumber)) {
+        const int codepage = TranslateRun(buf, count);
+        if (codepage != ShownCodePage) {
+            VekPublic->Screen->SetCodePage(codepage ? codepage : VekPublic->popts->codepage);
+            ShownCodePage = codepage;
+        }
+    }
     VekPublic->LogText(buf, count);
 
     const unsigned short* p = buf;
@@ -58,10 +65,13 @@ void PLAVAN::PrintText(const unsigned short* chars, int count) {
             const int over = n - room + 1;
             const int m = n - over;
             WriteChars(p, m);
-            VekPublic->Screen->FillChars(p[m], 1, Columns - 1, y, -1);
+            // Without autowrap each further character overwrites the last column, so the run's
+            // last one stays there, however the text was cut into runs.
+            const unsigned short last = AutoWrap ? p[m] : p[n - 1];
+            VekPublic->Screen->FillChars(last, 1, Columns - 1, y, -1);
             CursorX = Columns - 1;
             if (AutoWrap) {
-                PendingWrap = p[m];
+                PendingWrap = last;
                 PendingX = CursorX;
                 PendingY = y;
             }

@@ -112,9 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Recogniser, CsiOnVt100IsAControlCharacterPrintedAsText) {
     auto t = Open(5);
     t->Feed("\2335Cx");
-    EXPECT_EQ(t->Screen().Cell(0, 0).ch, 0x9B);
+    // Shown through GR, which is DEC graphics on a VT100: 0x9B is not a drawing character and
+    // stays the byte of code page 437 (the cent sign).
+    EXPECT_EQ(t->Screen().Cell(0, 0).ch, 0xA2);
     EXPECT_EQ(t->Screen().Row(0).substr(2), "5Cx");
     EXPECT_TRUE(t->LoggedSequences().empty());
+    const std::vector<std::u16string> logged = {u"\u00a2", u"5Cx"};
+    EXPECT_EQ(t->LoggedTexts(), logged) << "the C1 character is logged once";
 }
 
 TEST(Recogniser, OscTitleRingsAndIsShownAsText) {
@@ -126,7 +130,8 @@ TEST(Recogniser, OscTitleRingsAndIsShownAsText) {
 }
 
 TEST(Recogniser, RunsAreCutWhereBitSevenChanges) {
-    auto t = Open(2);
+    // On a VT220 GR holds DEC supplemental, which shows these as they are.
+    auto t = Open(3);
     t->Feed("Ab\xe9\xe8z\xff");
     const std::vector<std::u16string> runs = {u"Ab", u"\u00e9\u00e8", u"z", u"\u00ff"};
     EXPECT_EQ(t->LoggedTexts(), runs);
