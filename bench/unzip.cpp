@@ -1,7 +1,7 @@
 // Extraction of a product-sized archive (about 200 MB: 11,000 text files and a few large files) into
 // a tmpfs folder: the engine in one run, UNZIPPER entry by entry as the installation does it, and
 // the reference programs Info-ZIP "unzip -qq -o" and "bsdtar -xf" on the same archive.
-// The archive is made once with Info-ZIP zip and kept in HALVO_BENCH_DIR (default /dev/shm).
+// The archive is made once with Info-ZIP zip and kept in /dev/shm (else the temporary folder).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/services/unzip_console.h"
+#include "platform/paths.h"
 #include "setup/services/unzip_main.h"
 #include "setup/services/unzipper.h"
 
@@ -26,9 +26,8 @@ constexpr int kLargeFiles = 4;
 constexpr const char* kVersion = "unzip-bench-1";
 
 fs::path WorkDir() {
-    if (const char* dir = std::getenv("HALVO_BENCH_DIR"); dir && *dir) return fs::path(dir) / "halvo-unzip";
     if (fs::is_directory("/dev/shm")) return "/dev/shm/halvo-unzip";
-    return fs::temp_directory_path() / "halvo-unzip";
+    return fs::path(platform::TempDir()) / "halvo-unzip";
 }
 
 int Sh(const std::string& command) {
