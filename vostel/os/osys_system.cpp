@@ -156,7 +156,8 @@ unsigned long OSYS::GetUniqueId() {
     std::lock_guard<std::mutex> guard(gIdMutex);
     IdStore store;
     const unsigned long now = GetLTime();
-    unsigned long counter = store.reg().ReadDword("UniqueId");
+    const unsigned long stored = store.reg().ReadDword("UniqueId");
+    unsigned long counter = stored;
     // The last identifier of any process, so that a second process in the same second goes on
     // counting instead of starting again at now.
     const unsigned long last = std::max(gLastId, store.reg().ReadDword("UniqueIdLast"));
@@ -169,7 +170,8 @@ unsigned long OSYS::GetUniqueId() {
         id = now + counter;
     }
     gLastId = id;
-    store.reg().WriteDword("UniqueId", counter);
+    // Every write rewrites the registry file; an unchanged counter needs none.
+    if (counter != stored) store.reg().WriteDword("UniqueId", counter);
     store.reg().WriteDword("UniqueIdLast", id);
     return id;
 }
@@ -178,7 +180,8 @@ unsigned long long OSYS::GetUniqueId64() {
     std::lock_guard<std::mutex> guard(gIdMutex);
     IdStore store;
     const unsigned long long now = static_cast<unsigned long long>(GetLTime()) << 16;
-    unsigned long long counter = store.reg().ReadDword("UniqueId");
+    const unsigned long long stored = store.reg().ReadDword("UniqueId");
+    unsigned long long counter = stored;
     const unsigned long long last = std::max(gLastId64, store.Read64("UniqueId64Last"));
     if ((last >> 16) < (now >> 16)) {
         counter = 0;
@@ -188,7 +191,8 @@ unsigned long long OSYS::GetUniqueId64() {
     }
     const unsigned long long id = now + counter;
     gLastId64 = id;
-    store.reg().WriteDword("UniqueId", static_cast<unsigned long>(std::min(counter, 0xFFFFFFFFull)));
+    counter = std::min(counter, 0xFFFFFFFFull);
+    if (counter != stored) store.reg().WriteDword("UniqueId", static_cast<unsigned long>(counter));
     store.Write64("UniqueId64Last", id);
     return id;
 }
