@@ -68,6 +68,10 @@ HINSTANCE HALVOAPP::GetHandleInstanceRes() {
     return State().resInstance;
 }
 
+HINSTANCE HALVOAPP::ResourceModule(HINSTANCE inst) {
+    return inst == HINSTANCE_APPRES ? GetHandleInstanceRes() : inst;
+}
+
 STRING HALVOAPP::GetGlobalWorkDir() {
     std::lock_guard lock(State().mutex);
     return STRING(State().workDir.c_str());

@@ -2,14 +2,23 @@
 // instances, the start directory, the language and the start banner of the log.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win_types.h"
 #include "vostel/core/string.h"
 
+// The module argument (-1) that stands for the application's resource module.
+inline const HINSTANCE HINSTANCE_APPRES = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(-1));
+
 class HALVOAPP {
 public:
+    // Module handles: the program's own is null (or platform::ProgramModule()); a language
+    // library becomes the resource instance once loaded.
     static int SetHinstanceAppRes(HINSTANCE app, HINSTANCE res);
     static HINSTANCE GetHandleInstanceApp();
     static HINSTANCE GetHandleInstanceRes();
+    // inst, or the resource instance when inst is HINSTANCE_APPRES.
+    static HINSTANCE ResourceModule(HINSTANCE inst);
     static STRING GetGlobalWorkDir();
 
     static int TestArg(const char* name);

@@ -37,6 +37,8 @@ public:
     static int TreeCopy(const char* from, const char* to, const char* mask, int recursive, int failIfExists);
     static int TreeDel(const char* dir, const char* mask, int recursive);
     static void WakeupHarddisk(const char* dir);
+    // 1 if the library can be loaded (it is loaded and freed again).
+    static int TestDLL(const char* name);
 
     // Time and date.
     static unsigned long GetLTime();
@@ -73,6 +75,9 @@ public:
     static STRING GetCurrentUserName();
     static STRING ComputerName();
     static STRING GetExeFileName();
+    // String resource id of the module inst (HINSTANCE_APPRES: the application's resource module),
+    // at most 255 characters; "<STR-ERR>" when there is no such string.
+    static STRING GetStringFromResource(unsigned long id, HINSTANCE inst);
     static int AutoRun(const char* name, const char* command);
     static int CreateShellLink(const char* linkFile, const char* target, const char* args,
                                const char* workDir, const char* description, const char* iconFile,
