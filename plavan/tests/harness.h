@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/terminal.h"
 
@@ -49,6 +50,31 @@ inline CURSOR CursorOf(vekhost::Terminal& t) {
 
 inline std::ostream& operator<<(std::ostream& os, const CURSOR& c) {
     return os << "(" << c.x << "," << c.y << ")";
+}
+
+// One letter per cell of a row's first n cells: "." none, B bold, F faint, U underline, K blink,
+// R reverse, I invisible, P protected, "+" for more than one.
+inline std::string Renditions(vekhost::Terminal& t, int row, int n) {
+    std::string out;
+    for (int c = 0; c < n; ++c) {
+        const unsigned attr = t.Screen().Cell(c, row).attr;
+        char letter = '.';
+        for (const auto& [bit, name] :
+             {std::pair{1, 'B'}, {2, 'F'}, {4, 'U'}, {5, 'K'}, {7, 'R'}, {8, 'I'}, {9, 'P'}})
+            if (attr & (1u << bit)) letter = letter == '.' ? name : '+';
+        out += letter;
+    }
+    return out;
+}
+
+// The foreground (or background) colour index of a row's first n cells, one digit each.
+inline std::string Colours(vekhost::Terminal& t, int row, int n, bool background = false) {
+    std::string out;
+    for (int c = 0; c < n; ++c) {
+        const vekhost::CELL& cell = t.Screen().Cell(c, row);
+        out += static_cast<char>('0' + (background ? cell.bg : cell.fg) % 10);
+    }
+    return out;
 }
 
 }  // namespace plavantest
