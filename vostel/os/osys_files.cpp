@@ -123,13 +123,15 @@ int OSYS::SetCurrentDir(const char* dir) {
 
 int OSYS::ListFiles(const char* dir, const char* mask, STRINGARRAY* out, int recursive) {
     const STRING base = TreeBase(dir ? dir : ".");
-    STRING pattern = base;
+    // The root already ends in the separator.
+    const STRING prefix = base == platform::kPathSeparatorText ? STRING("") : base;
+    STRING pattern = prefix;
     pattern.Append(kSep);
     pattern << (mask ? mask : "");
     int count = 0;
     STRING name;
     for (FILEFIND find(pattern.CStr(), &name); find.IsFound(); find.FindNext()) {
-        STRING full = base;
+        STRING full = prefix;
         full.Append(kSep);
         full << name;
         // FILEFIND reports a symbolic link as a link, never as a folder, so no walk leaves

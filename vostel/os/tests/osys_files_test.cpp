@@ -71,6 +71,9 @@ TEST_F(OsysFilesTest, ListFilesMasksRecursionAndOrder) {
     EXPECT_EQ(std::count(flat.begin(), flat.end(), "sub/c.txt"), 0);
     EXPECT_EQ(std::count(flat.begin(), flat.end(), "sub"), 1);
     EXPECT_EQ(OSYS::ListFiles(Path("missing").c_str(), "*", nullptr, 1), 0);
+    STRINGARRAY root;
+    EXPECT_EQ(OSYS::ListFiles("/", "proc", &root, 0), 1);
+    EXPECT_EQ(Text(root[0]), "/proc");
 }
 
 TEST_F(OsysFilesTest, TreeCopyCopiesNestedFoldersAndLinksAsLinks) {
