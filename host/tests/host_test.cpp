@@ -98,6 +98,51 @@ TEST(ScreenBuffer, ScrollsRectanglesBothWays) {
     EXPECT_EQ(s.Scrolls(), 2);
 }
 
+TEST(ScreenBuffer, WholeRowScrollsCarryLineSizesAndKeepTheCells) {
+    ScreenBuffer s(3, 4);
+    for (int r = 0; r < 4; ++r) {
+        s.Fill(static_cast<unsigned short>('a' + r), 3, 0, r);
+        s.SetLineSize(r, 3 + r);
+    }
+    s.Scroll(0, 1, 2, 3, 1, 8);
+    EXPECT_EQ(s.Text(), "aaa\nccc\nddd");
+    EXPECT_EQ(s.LineSize(1), 5);
+    EXPECT_EQ(s.LineSize(2), 6);
+    EXPECT_EQ(s.LineSize(3), 0) << "the freed row is single size";
+    s.Scroll(0, 0, 2, 3, 9, 2);
+    EXPECT_EQ(s.Text(), "") << "a count beyond the rectangle frees it all";
+    // Many scrolls later the rows still hold what was written to them.
+    for (int i = 0; i < 10; ++i) {
+        s.Fill(static_cast<unsigned short>('0' + i), 3, 0, 3);
+        s.Scroll(0, 0, 2, 3, 1, 8);
+    }
+    EXPECT_EQ(s.Text(), "777\n888\n999");
+    s.Resize(4, 3);
+    EXPECT_EQ(s.Text(), "777\n888\n999");
+}
+
+TEST(ScreenBuffer, FillsAndBlanksRunOnAcrossRows) {
+    ScreenBuffer s(3, 3);
+    s.Fill('E', 9, 0, 0);
+    EXPECT_EQ(s.Text(), "EEE\nEEE\nEEE");
+    s.Blank(2, 0, 5, false, ' ');
+    EXPECT_EQ(s.Text(), "EE\n\n EE");
+    EXPECT_EQ(s.OffScreenRequests(), 0);
+    s.Fill('x', 4, 1, 2);
+    EXPECT_EQ(s.Row(2), " xx");
+    EXPECT_EQ(s.OffScreenRequests(), 1);
+}
+
+TEST(ScreenBuffer, MovesOverlappingRangesWithinARow) {
+    ScreenBuffer s(6, 1);
+    const unsigned short text[] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    s.Write(text, 6);
+    s.Move(0, 0, 2, 0, 4);
+    EXPECT_EQ(s.Row(0), "ababcd");
+    s.Move(2, 0, 0, 0, 4);
+    EXPECT_EQ(s.Row(0), "abcdcd");
+}
+
 TEST(ScreenBuffer, CountsRequestsOffTheScreen) {
     ScreenBuffer s(10, 5);
     s.SetCursor(10, 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness.h"
+#include "vostel/os/assert.h"
 
 using namespace plavantest;
 
@@ -16,7 +17,8 @@ namespace {
 // Bytes drawn mostly from what sequences are made of, so that many of them get far.
 std::string RandomBlock(std::mt19937& rng, std::size_t size) {
     static const std::string alphabet =
-        "\x1b\x1b\x1b\x9b[[;;;0123456789?>!@{HJKABCDfdGmrhlYiDEMc#()= \r\n\b\t\a\x05";
+        "\x1b\x1b\x1b\x9b[[;;;0123456789?>!@{HJKABCDfdGmrhlYiDEMc#()= \r\n\b\t\a\x05"
+        "LMPSTXgsu78pq\x0e\x0fNO~}|no";
     std::string block(size, '\0');
     for (char& c : block) {
         const unsigned pick = rng() % 4;
@@ -26,6 +28,8 @@ std::string RandomBlock(std::mt19937& rng, std::size_t size) {
 }
 
 TEST(RandomInput, EveryEmulationStaysOnTheScreen) {
+    // The instance reports a region or saved cursor off the screen at the end of each block.
+    halvo::AssertCounter asserts;
     std::mt19937 rng(20240517);
     for (int number : {2, 5, 3, 4, 14, 13, 15}) {
         for (int variant = 0; variant < 4; ++variant) {
@@ -53,6 +57,8 @@ TEST(RandomInput, EveryEmulationStaysOnTheScreen) {
                     at += piece;
                     ASSERT_EQ(t->Screen().OffScreenRequests(), 0)
                         << "emulation " << number << " variant " << variant;
+                    ASSERT_EQ(asserts.Count(), 0) << "emulation " << number << " variant " << variant << ": "
+                                                  << (asserts.Count() ? asserts.Last().condition : "");
                 }
                 if (round % 10 == 9) t->Call([](EmulatorBase& e) { return e.Reset(nullptr); });
                 t->ClearRecords();
