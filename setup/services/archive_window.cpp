@@ -5,8 +5,11 @@
 
 namespace unzip {
 
+// A small archive gets a window of its own size.
 ArchiveWindow::ArchiveWindow(std::unique_ptr<platform::ReadOnlyFile> file, std::size_t size)
-    : file_(std::move(file)), buffer_(size) {}
+    : file_(std::move(file)),
+      buffer_(static_cast<std::size_t>(
+          std::min<long long>(static_cast<long long>(size), std::max(file_->Size(), 4096LL)))) {}
 
 long long ArchiveWindow::Fetch(std::uint64_t offset, std::size_t n, const std::uint8_t*& data) {
     data = nullptr;
