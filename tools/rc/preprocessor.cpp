@@ -14,7 +14,7 @@ constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxMacroDepth = 64;
 constexpr int kMaxParenDepth = 200;
 constexpr std::size_t kMaxExpansion = 1u << 16;  // tokens from one use of a macro
-constexpr std::size_t kMaxTokens = 1u << 20;     // tokens of a whole script
+constexpr std::size_t kMaxTokens = 1u << 18;     // tokens of a whole script
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';

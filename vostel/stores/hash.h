@@ -97,7 +97,9 @@ private:
 
     static Parsed Parse(std::string_view text);
     static void SortRows(std::vector<Row>& rows);
-    void AppendText(STRING& out) const;
+    // The text form; sectioned: for a list file, where a line that begins with "[" is taken
+    // for a section line.
+    void AppendText(STRING& out, bool sectioned) const;
     void Adopt(Parsed&& parsed, bool keepKeyString);
 
     std::size_t LowerBound(const halvo::stores::KeyHead& head, const char* key) const;

@@ -32,8 +32,10 @@ bool IsPlain(const STRING& value) {
 }
 
 // A key is written as it is, so one that holds a line break, the ^Z that ends a text-mode read,
-// or "=" would not read back as itself and could spoil the lines after it.
-bool KeyWritable(const char* key) {
+// or "=" would not read back as itself and could spoil the lines after it. In a list file a key
+// that begins with "[" would read as a section line.
+bool KeyWritable(const char* key, bool sectioned) {
+    if (sectioned && *key == '[') return false;
     for (const char* p = key; *p; ++p)
         if (*p == '=' || *p == '\n' || *p == '\r' || *p == 0x1A) return false;
     return true;
@@ -43,7 +45,14 @@ bool KeyWritable(const char* key) {
 // the escapes that reading decodes. A key string without them is written unchanged.
 void AppendKeyString(STRING& out, const STRING& text) {
     const char* p = text.Buffer;
-    for (int i = 0, n = text.Length(); i < n; ++i) {
+    const std::string_view view(p, static_cast<std::size_t>(text.Length()));
+    int i = 0;
+    // Nor may it look like a binary value.
+    if (view.size() >= 5 && view.starts_with("={{") && view.ends_with("}}")) {
+        out.BINARY::Append("\\x3d", 4);
+        i = 1;
+    }
+    for (int n = text.Length(); i < n; ++i) {
         switch (p[i]) {
             case '\\':
                 out.BINARY::Append("\\\\", 2);
@@ -127,7 +136,7 @@ void HASH::Adopt(Parsed&& parsed, bool keepKeyString) {
     if (parsed.hasKeyString || !keepKeyString) KeyString = std::move(parsed.keyString);
 }
 
-void HASH::AppendText(STRING& out) const {
+void HASH::AppendText(STRING& out, bool sectioned) const {
     if (Handle != 0) out.FormatAppend("#Handle=%d\n", static_cast<int>(Handle));
     if (KeyString.NotNull()) {
         out.BINARY::Append("#Key=", 5);
@@ -136,7 +145,7 @@ void HASH::AppendText(STRING& out) const {
     }
     for (const Row& r : rows_) {
         const char* key = r.key.c_str();
-        if (!KeyWritable(key)) {
+        if (!KeyWritable(key, sectioned)) {
             AssertMsg(0, "KeyWritable(key)", kTag, __LINE__, key, 0);
             continue;
         }
@@ -160,7 +169,7 @@ STRING HASH::AsString() const {
     STRING out("");
     MUTEXSEM* lock = lock_.get();
     lock->Obtain(-1);
-    AppendText(out);
+    AppendText(out, false);
     lock->Release();
     return out;
 }

@@ -211,7 +211,7 @@ STRING HASHLIST::AsString() const {
         const HASH& rec = *ppItems[i];
         {
             RecordGuard rg(rec.lock_.get());
-            rec.AppendText(out);
+            rec.AppendText(out, true);
         }
         out.BINARY::Append('\n');
     }

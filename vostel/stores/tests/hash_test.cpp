@@ -114,12 +114,15 @@ TEST(HashText, WritesLines) {
          "bin=={{AAEC/w==}}\n"},
         {"key string keeps its text, escapes what would not read back",
          [](HASH& h) { h.SetKeyString("C:\\dir\nx=y \xe4"); }, "#Key=C:\\\\dir\\nx=y \xe4\n"},
+        {"key string that would read as binary", [](HASH& h) { h.SetKeyString("={{AAEC}}"); },
+         "#Key=\\x3d{{AAEC}}\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HASH h;
         c.fill(h);
         EXPECT_EQ(Bytes(h.AsString()), c.text);
+        EXPECT_EQ(Bytes(HASH(h.AsString()).AsString()), c.text) << "read back and written again";
     }
 }
 

@@ -42,6 +42,19 @@ TEST(HashListText, WritesSectionsAndReadsThemBack) {
     EXPECT_EQ(Bytes(HASHLIST().AsString()), "");
 }
 
+// A record key that begins with "[" would split its record when read back.
+TEST(HashListText, BracketKeysAreReportedAndLeftOut) {
+    HASHLIST list;
+    HASH rec;
+    rec["[x"] = "1";
+    rec["y"] = "2";
+    list.AppendItem(rec);
+    Reports reports;
+    EXPECT_EQ(Bytes(list.AsString()), "[#0]\ny=2\n\n");
+    EXPECT_EQ(reports.conditions, std::vector<std::string>{"KeyWritable(key)"});
+    EXPECT_EQ(Bytes(rec.AsString()), "[x=1\ny=2\n");  // fine in a plain file
+}
+
 TEST(HashListText, ReadsSections) {
     struct Case {
         const char* name;
