@@ -188,6 +188,8 @@ std::vector<Token> Preprocessor::Run(const std::string& path) {
 
 void Preprocessor::ProcessFile(const std::string& path, const std::string& text, bool headerOnly) {
     const int file = AddFile(path);
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        throw CompileError(Location{file, 1}, "the file is UTF-16; save it as UTF-8");
     std::vector<Condition> conditions;
     const auto active = [&] { return conditions.empty() || conditions.back().active; };
     std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

@@ -283,6 +283,7 @@ TEST(Errors, PointAtTheFileAndLine) {
         {"#include \"ids.h\"\nSTRINGTABLE BEGIN\n TWICE(1) \"x\"\nEND\n", "main.rc", 3,
          "the function-like macro 'TWICE' cannot be used in a resource script"},
         {"#include \"loop.h\"\n", "loop.h", 1, "#include nests too deeply"},
+        {"\xFF\xFE/\0/\0", "main.rc", 1, "the file is UTF-16; save it as UTF-8"},
     };
     for (const Case& c : cases) {
         MemoryFiles files;
