@@ -16,6 +16,7 @@
 #include "setup/services/tests/engine_fixture.h"
 #include "setup/services/tests/zip_builder.h"
 #include "setup/services/unzip_codes.h"
+#include "vostel/os/logit.h"
 
 using ::testing::HasSubstr;
 using ziptest::Entry;
@@ -555,6 +556,24 @@ TEST_F(Engine, LargeArchivesGiveTheSameResultOnSeveralThreads) {
     fs::remove_all(dest_);
     EXPECT_EQ(Extract(twice), unzip::kDataError);
     EXPECT_EQ(Slurp(dest_ + "/f0/file0.bin"), "the later one");
+}
+
+// Windowed programs have no terminal: the engine speaks only to the log.
+TEST_F(Engine, DiagnosticsGoToTheLogNotTheTerminal) {
+    Entry bad = File("crc.txt", kText);
+    bad.crc = 1;
+    const std::string zip = PutArchive("log.zip", ziptest::Build({bad}));
+    const std::string log = Path("engine.log");
+    unzip::SetConsoleSink(nullptr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    LOGITARG(("/LOGIT:" + log).c_str());
+    EXPECT_EQ(Run({zip, "-d", dest_}), unzip::kDataError);  // not quiet: names every entry
+    LOGITARG("/LOGITCLOSE");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_THAT(Slurp(log), HasSubstr("bad CRC"));
+    EXPECT_THAT(Slurp(log), HasSubstr("inflating: crc.txt"));
 }
 
 TEST_F(Engine, ChangedArchiveIsReadAnew) {

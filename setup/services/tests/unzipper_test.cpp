@@ -182,6 +182,19 @@ TEST_F(Unzipper, AskBeforeOverwriting) {
     }
 }
 
+// Until the message box exists the question is answered Yes (and logged).
+TEST_F(Unzipper, DefaultQuestionAnswersYes) {
+    const std::string zip = PutArchive("default.zip", ziptest::Build({File("readme.txt", "new")}));
+    UNZIPPER::SetOverwriteAsker(nullptr);
+    UNZIPPER u(zip.c_str(), "readme.txt;the read-me file", "");
+    fs::create_directories(dest_);
+    Put(dest_ + "/readme.txt", "old");
+    int flag = -1;
+    EXPECT_EQ(u.Extract("readme.txt", dest_.c_str(), &flag), 1);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(Slurp(dest_ + "/readme.txt"), "new");
+}
+
 TEST_F(Unzipper, MakesTheDestinationFolders) {
     const std::string zip = PutArchive("deep.zip", ziptest::Build({File("dir/file.txt", "x")}));
     UNZIPPER u(zip.c_str(), "", "");
