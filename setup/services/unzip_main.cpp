@@ -168,7 +168,7 @@ int Ratio(std::uint64_t size, std::uint64_t packed) {
 
 void ListEntries(ZipArchive& zip, const Options& o, const std::vector<char>& selected) {
     const bool verbose = o.mode == Mode::Verbose;
-    const bool talk = ConsoleActive() && (o.quiet == 0 || o.mode != Mode::Extract);
+    const bool talk = ConsoleActive();  // a long listing nobody reads isn't formatted
     ListingTables& tables = Listing();
     if (verbose) ClearListing();
     unsigned long long sum = 0, packed = 0, count = 0;

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, Faults, ::testing::ValuesIn(kFaults),
 
 using Engine = EngineFixture;
 
-TEST_F(Engine, ArchivePathProblems) {
+TEST_F(Engine, CommandLine) {
     EXPECT_EQ(Run({"-qq", Path("missing.zip"), "-d", dest_}), unzip::kNoArchive);
     EXPECT_EQ(Run({"-qq", Path("outside"), "-d", dest_}), unzip::kArchiveIsFolder);
     EXPECT_EQ(Run({"-qq"}), unzip::kBadOptions);
@@ -333,6 +333,15 @@ TEST_F(Engine, ArchivePathProblems) {
     PutArchive("plain.zip", ziptest::Build({Good()}));
     EXPECT_EQ(Run({"-qq", Path("plain"), "-d", dest_}), unzip::kOk);
     EXPECT_EQ(Slurp(dest_ + "/good.txt"), kText);
+    // Listing-only modes write nothing.
+    const std::string other = Path("other");
+    EXPECT_EQ(Run({"-Z", Path("plain.zip"), "-d", other}), unzip::kOk);
+    const std::string plain = Path("plain.zip");
+    const char* zipinfo[] = {"/usr/bin/zipinfo", plain.c_str()};
+    EXPECT_EQ(UnzipMain(2, zipinfo), unzip::kOk);
+    EXPECT_EQ(Run({"-l", Path("plain.zip"), "-d", other}), unzip::kOk);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_THAT(Console(), HasSubstr("1 file\n"));
 }
 
 // A link planted in the destination before the run, pointing outside.
