@@ -44,7 +44,8 @@ std::string Random(std::size_t n, int seed) {
     return s;
 }
 
-// Type, content (or link text), permissions and, where asked, modification time of every entry.
+// Type, content (or link text), permissions and the modification time of files (and, where asked,
+// of folders) of every entry.
 std::map<std::string, std::string> Described(const fs::path& root, bool folderTimes) {
     std::map<std::string, std::string> out;
     for (const auto& [rel, what] : TreeOf(root)) {
@@ -53,7 +54,8 @@ std::map<std::string, std::string> Described(const fs::path& root, bool folderTi
         ::lstat(path.c_str(), &st);
         std::ostringstream d;
         d << what.substr(0, 1) << " mode=" << std::oct << (st.st_mode & 07777) << std::dec;
-        if (what[0] != 'D' || folderTimes) d << " mtime=" << st.st_mtime;
+        // Neither program gives a link its entry's time.
+        if (what[0] == 'F' || (what[0] == 'D' && folderTimes)) d << " mtime=" << st.st_mtime;
         if (what[0] != 'D') d << " " << what.substr(2);
         out[rel] = d.str();
     }
@@ -144,7 +146,7 @@ TEST_F(InfoZip, StoredAndDeflatedLevels) {
     for (const char* level : {"-0", "-1", "-9"}) {
         fs::remove_all(dest_);
         fs::remove_all(ref_);
-        const std::string zip = Zip(std::string("level") + level, std::string(level) + " -r");
+        const std::string zip = Zip(std::string("level") + level, std::string(level) + " -r -y");
         ExpectSameAsInfoZip(zip);
         ExpectListingLikeZipinfo(zip);
     }
