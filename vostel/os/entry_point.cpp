@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/module.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "vostel/core/binary.h"
@@ -135,5 +136,5 @@ int VostelMain(int argc, char** argv, APPMAIN appMain) {
     std::vector<std::string> args(argv, argv + argc);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    return RunApplication(nullptr, std::move(args), commandLine.c_str(), appMain);
+    return RunApplication(platform::ProgramModule(), std::move(args), commandLine.c_str(), appMain);
 }

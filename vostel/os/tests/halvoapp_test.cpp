@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/module.h"
 #include "platform/process.h"
 #include "sandbox.h"
 #include "vostel/os/assert.h"
@@ -126,6 +127,8 @@ TEST_F(HalvoAppTest, EntryPointRunsTheApplication) {
     EXPECT_EQ(seenLanguage, 12);
     EXPECT_TRUE(sawEnvironment);
     EXPECT_EQ(HALVOAPP::GetGlobalWorkDir(), dir_.c_str());
+    EXPECT_EQ(HALVOAPP::GetHandleInstanceApp(), platform::ProgramModule());
+    EXPECT_EQ(HALVOAPP::GetHandleInstanceRes(), platform::ProgramModule());
     // The program directory became the current one; the log was opened there and closed at the end.
     std::string programDir = HALVOAPP::GetProgramDir().CStr();
     EXPECT_EQ(platform::CurrentDirectory(), programDir);
