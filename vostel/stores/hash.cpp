@@ -68,10 +68,11 @@ HASH& HASH::operator=(const HASH& other) {
 
 HASH::~HASH() = default;
 
-std::size_t HASH::LowerBound(const halvo::stores::KeyHead& head, const char* key) const {
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), key, [&head](const Row& r, const char* k) {
-        return halvo::stores::CompareKeys(r.head, r.key.c_str(), head, k) < 0;
-    });
+std::size_t HASH::LowerBound(const halvo::stores::KeyHead& head, std::string_view key) const {
+    const auto it =
+        std::lower_bound(rows_.begin(), rows_.end(), key, [&head](const Row& r, std::string_view k) {
+            return halvo::stores::CompareKeys(r.head, r.key, head, k) < 0;
+        });
     return static_cast<std::size_t>(it - rows_.begin());
 }
 
@@ -79,8 +80,7 @@ int HASH::FindIndex(const char* key) const {
     key = BINARY::NULLCHECK(key, "HASH key");
     const auto head = halvo::stores::KeyHead::Of(key);
     const std::size_t pos = LowerBound(head, key);
-    if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, key) == 0)
+    if (pos < rows_.size() && halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key, head, key) == 0)
         return static_cast<int>(pos);
     return -1;
 }
@@ -90,7 +90,7 @@ int HASH::FirstMatch(const char* key) const {
     const auto head = halvo::stores::KeyHead::Of(key);
     for (std::size_t pos = LowerBound(head, key); pos < rows_.size(); ++pos) {
         const Row& r = rows_[pos];
-        if (halvo::stores::CompareKeys(r.head, r.key.c_str(), head, key) != 0) break;
+        if (halvo::stores::CompareKeys(r.head, r.key, head, key) != 0) break;
         if (!r.keyNull) return static_cast<int>(pos);
     }
     return -1;
@@ -100,7 +100,7 @@ STRING& HASH::Insert(std::size_t pos, const char* key) {
     Row row;
     row.keyNull = key == nullptr;
     row.key = key != nullptr ? key : kNullKey;
-    row.head = halvo::stores::KeyHead::Of(row.key.c_str());
+    row.head = halvo::stores::KeyHead::Of(row.key);
     row.value = pool_.New();
     STRING& value = *row.value;
     rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(row));
@@ -112,8 +112,7 @@ STRING& HASH::operator[](const char* key) {
     const char* text = BINARY::NULLCHECK(key, "HASH key");
     const auto head = halvo::stores::KeyHead::Of(text);
     const std::size_t pos = LowerBound(head, text);
-    if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, text) == 0)
+    if (pos < rows_.size() && halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key, head, text) == 0)
         return *rows_[pos].value;
     AssertMsg(!LockTable, "!this->LockTable", kTag, __LINE__, text, 0);
     return Insert(pos, key);
@@ -177,8 +176,7 @@ int HASH::RenameItem(const char* oldKey, const char* newKey) {
     const char* text = BINARY::NULLCHECK(newKey, "HASH key");
     const auto head = halvo::stores::KeyHead::Of(text);
     const std::size_t pos = LowerBound(head, text);
-    if (pos < rows_.size() &&
-        halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key.c_str(), head, text) == 0) {
+    if (pos < rows_.size() && halvo::stores::CompareKeys(rows_[pos].head, rows_[pos].key, head, text) == 0) {
         *rows_[pos].value = std::move(*value);
         pool_.Free(value);
     } else {
@@ -226,51 +224,15 @@ void HASH::Sort() {
 
 void HASH::SortRows(std::vector<Row>& rows) {
     auto less = [](const Row& a, const Row& b) {
-        return halvo::stores::CompareKeys(a.head, a.key.c_str(), b.head, b.key.c_str()) < 0;
+        return halvo::stores::CompareKeys(a.head, a.key, b.head, b.key) < 0;
     };
-    // Files written by Save are in order already; that common case costs one pass.
     if (std::is_sorted(rows.begin(), rows.end(), less)) return;
-    // Sort small records of the key head and the position, then move the rows once: most
-    // comparisons never reach the keys themselves. stable_sort keeps equal keys in their order,
-    // as the original's bubble sort did.
-    struct Slot {
-        halvo::stores::KeyHead head;
-        std::uint32_t index;
-    };
-    auto slotLess = [&rows](const Slot& a, const Slot& b) {
-        // The texts are fetched only when the heads tie.
-        if (a.head.first != b.head.first) return a.head.first < b.head.first;
-        if (a.head.second != b.head.second) return a.head.second < b.head.second;
-        return halvo::stores::CompareKeys(a.head, rows[a.index].key.c_str(), b.head,
-                                          rows[b.index].key.c_str()) < 0;
-    };
-    std::vector<Slot> slots(rows.size());
-    constexpr std::size_t kDealFrom = 1 << 14;
-    if (rows.size() < kDealFrom) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            slots[i] = {rows[i].head, static_cast<std::uint32_t>(i)};
-        std::stable_sort(slots.begin(), slots.end(), slotLess);
-    } else {
-        // A large table is first dealt out by its first two folded bytes (a stable counting
-        // sort), so that each part is sorted while it fits in the cache.
-        std::vector<std::uint32_t> start(65537, 0);
-        for (const Row& row : rows) ++start[(row.head.first >> 48) + 1];
-        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            slots[next[rows[i].head.first >> 48]++] = {rows[i].head, static_cast<std::uint32_t>(i)};
-        for (std::size_t d = 0; d + 1 < start.size(); ++d)
-            if (start[d + 1] - start[d] > 1)
-                std::stable_sort(slots.begin() + start[d], slots.begin() + start[d + 1], slotLess);
-    }
+    std::vector<halvo::stores::KeySlot> slots(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) slots[i] = {rows[i].head, static_cast<std::uint32_t>(i)};
+    halvo::stores::SortByKey(
+        slots, [&rows](const halvo::stores::KeySlot& s) { return std::string_view(rows[s.index].key); });
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    // The rows are fetched in random order; asking for them a few slots ahead hides most of the
-    // memory latency.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i + kAhead < slots.size()) __builtin_prefetch(&rows[slots[i + kAhead].index]);
-        sorted.push_back(std::move(rows[slots[i].index]));
-    }
+    for (const auto& slot : slots) sorted.push_back(std::move(rows[slot.index]));
     rows.swap(sorted);
 }

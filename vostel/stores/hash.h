@@ -102,7 +102,7 @@ private:
     void AppendText(STRING& out, bool sectioned) const;
     void Adopt(Parsed&& parsed, bool keepKeyString);
 
-    std::size_t LowerBound(const halvo::stores::KeyHead& head, const char* key) const;
+    std::size_t LowerBound(const halvo::stores::KeyHead& head, std::string_view key) const;
     int FindIndex(const char* key) const;   // -1 if absent
     int FirstMatch(const char* key) const;  // the null-aware match of DeleteItem and RenameItem
     STRING& Insert(std::size_t pos, const char* key);

@@ -82,15 +82,28 @@ std::string_view View(const BINARY& b) {
 }  // namespace
 
 HASH::Parsed HASH::Parse(std::string_view text) {
+    // Lines are read in file order (reports and "#Handle"/"#Key" come out as in the file, values
+    // are made in file order), sorted as small records, and only then turned into rows, so a
+    // shuffled file costs no moving of rows.
+    struct Line {
+        halvo::stores::KeyHead head;
+        std::uint32_t index;  // where the key begins in the text; increases with the file order
+        std::uint32_t keyLen;
+        STRING* value;
+    };
     Parsed parsed;
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    parsed.rows.reserve(lines);
-    parsed.pool.Reserve(lines);
+    const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::vector<Line> lines;
+    lines.reserve(count);
+    parsed.pool.Reserve(count);
+    auto keyOf = [text](const Line& l) { return text.substr(l.index, l.keyLen); };
+    bool inOrder = true;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(pos, end - pos);
+        const std::size_t lineStart = pos;
         pos = end + 1;
         if (line.empty() || line.starts_with("//") || line.starts_with("# ") || line == "#") continue;
         const std::size_t eq = line.find('=');
@@ -98,6 +111,7 @@ HASH::Parsed HASH::Parse(std::string_view text) {
             AssertMsg(0, "item.Find(\"=\")", "stringarray", __LINE__, std::string(line).c_str(), 0);
             continue;
         }
+        const std::string_view key = line.substr(0, eq);
         const std::string_view raw = line.substr(eq + 1);
         STRING value;
         if (raw.size() >= 5 && raw.starts_with("={{") && raw.ends_with("}}")) {
@@ -109,21 +123,34 @@ HASH::Parsed HASH::Parse(std::string_view text) {
         } else {
             value.BINARY::Append(raw.data(), static_cast<int>(raw.size()));
         }
-        Row row;
-        row.key.assign(line.data(), eq);
-        if (halvo::stores::CompareKeyText(row.key.c_str(), "#Handle") == 0) {
+        if (halvo::stores::CompareKeyView(key, "#Handle") == 0) {
             parsed.handle = static_cast<std::uint32_t>(static_cast<unsigned long>(value));
-        } else if (halvo::stores::CompareKeyText(row.key.c_str(), "#Key") == 0) {
+        } else if (halvo::stores::CompareKeyView(key, "#Key") == 0) {
             parsed.keyString = std::move(value);
             parsed.hasKeyString = true;
         } else {
-            row.head = halvo::stores::KeyHead::Of(row.key.c_str());
-            row.value = parsed.pool.New();
-            *row.value = std::move(value);
-            parsed.rows.push_back(std::move(row));
+            const halvo::stores::KeyHead head = halvo::stores::KeyHead::Of(key);
+            if (inOrder && !lines.empty())
+                inOrder = halvo::stores::CompareKeys(lines.back().head, keyOf(lines.back()), head, key) <= 0;
+            STRING* stored = parsed.pool.New();
+            *stored = std::move(value);
+            lines.push_back(
+                {head, static_cast<std::uint32_t>(lineStart), static_cast<std::uint32_t>(eq), stored});
         }
     }
-    SortRows(parsed.rows);
+    if (!inOrder) halvo::stores::SortByKey(lines, keyOf);
+    parsed.rows.reserve(lines.size());
+    // After a sort the keys are fetched from all over the text; asking for them ahead hides
+    // most of the memory latency.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!inOrder && i + kAhead < lines.size()) __builtin_prefetch(text.data() + lines[i + kAhead].index);
+        Row row;
+        row.head = lines[i].head;
+        row.key.assign(keyOf(lines[i]));
+        row.value = lines[i].value;
+        parsed.rows.push_back(std::move(row));
+    }
     return parsed;
 }
 
