@@ -1,6 +1,6 @@
 // HASH's table operations. Rows stay in key order at all times, so a lookup is a binary search
-// that lands where the original's scan from the front stopped: the first key not less than the
-// one sought. Values live on the heap so that references handed out survive insertions.
+// that lands where a scan from the front would stop: at the first key not less than the one
+// sought. Values live in the table's pool, so references handed out survive insertions.
 #include "vostel/stores/hash.h"
 
 #include <algorithm>
