@@ -1,12 +1,17 @@
 // Received data through the terminal plug-in and the reference host: plain text screens, a
 // full-screen application's mix of cursor addressing and text, and the same data in one-byte
 // pieces. The reference is the host's screen write alone (the floor the emulation adds to).
+// Three generated streams of about 50 MB, as they come from a pty (lines end in CR LF) and fed
+// in 4 KiB blocks at 80x24, give the throughput to set beside other emulators on the same
+// bytes: plain text lines, text with colours and cursor moves every few words, and many short
+// lines, where nearly every line feed scrolls.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,124 @@ std::string FullScreenApplication() {
     return text;
 }
 
+constexpr std::size_t kStreamSize = 50'000'000;
+
+// Printable lines of 10 to 79 characters.
+std::string PlainLines() {
+    std::mt19937 rng(1);
+    std::string text;
+    text.reserve(kStreamSize + 100);
+    while (text.size() < kStreamSize) {
+        const int length = 10 + static_cast<int>(rng() % 70);
+        for (int c = 0; c < length; ++c) text += static_cast<char>(' ' + rng() % 95);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// Words of 2 to 9 letters; every few words (one to four) the colour or rendition changes, and
+// every few words (one to six) the cursor moves: to a position, to a column, right or up. About
+// 0.7 sequences per word, one per 9 bytes.
+std::string ColouredText() {
+    std::mt19937 rng(2);
+    std::string text;
+    text.reserve(kStreamSize + 100);
+    char sequence[32];
+    int column = 0;
+    int untilColour = 1, untilMove = 1;
+    while (text.size() < kStreamSize) {
+        if (--untilColour == 0) {
+            untilColour = 1 + static_cast<int>(rng() % 4);
+            switch (rng() % 4) {
+                case 0:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[0m");
+                    break;
+                case 1:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[1;3%dm", static_cast<int>(rng() % 8));
+                    break;
+                case 2:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[3%dm", static_cast<int>(rng() % 8));
+                    break;
+                default:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[4%d;3%dm", static_cast<int>(rng() % 8),
+                                  static_cast<int>(rng() % 8));
+                    break;
+            }
+            text += sequence;
+        }
+        const int length = 2 + static_cast<int>(rng() % 8);
+        for (int c = 0; c < length; ++c) text += static_cast<char>('a' + rng() % 26);
+        text += ' ';
+        column += length + 1;
+        if (--untilMove == 0) {
+            untilMove = 1 + static_cast<int>(rng() % 6);
+            switch (rng() % 4) {
+                case 0:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", 1 + static_cast<int>(rng() % 24),
+                                  1 + static_cast<int>(rng() % 60));
+                    column = 0;
+                    break;
+                case 1:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[%dG", 1 + static_cast<int>(rng() % 60));
+                    column = 0;
+                    break;
+                case 2:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[%dC", 1 + static_cast<int>(rng() % 5));
+                    break;
+                default:
+                    std::snprintf(sequence, sizeof sequence, "\x1b[%dA", 1 + static_cast<int>(rng() % 3));
+                    break;
+            }
+            text += sequence;
+        }
+        if (column > 60) {
+            text += "\r\n";
+            column = 0;
+        }
+    }
+    return text;
+}
+
+// Lines of 1 to 8 characters.
+std::string ShortLines() {
+    std::mt19937 rng(3);
+    std::string text;
+    text.reserve(kStreamSize + 100);
+    while (text.size() < kStreamSize) {
+        const int length = 1 + static_cast<int>(rng() % 8);
+        for (int c = 0; c < length; ++c) text += static_cast<char>('!' + rng() % 94);
+        text += "\r\n";
+    }
+    return text;
+}
+
+// One stream, generated once, through a fresh VT220 session in 4 KiB blocks per iteration.
+void FeedStream(benchmark::State& state, const std::string& data) {
+    vekhost::Terminal t(Module(), 3);
+    t.KeepCallRecords(false);
+    t.SetCapturing(false);
+    t.Start();
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < data.size(); at += 4096)
+            t.Feed(std::string_view(data).substr(at, 4096));
+        benchmark::DoNotOptimize(t.Screen().Cell(0, 0));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void BM_Stream50MB_PlainLines(benchmark::State& state) {
+    static const std::string data = PlainLines();
+    FeedStream(state, data);
+}
+void BM_Stream50MB_ColouredText(benchmark::State& state) {
+    static const std::string data = ColouredText();
+    FeedStream(state, data);
+}
+void BM_Stream50MB_ShortLines(benchmark::State& state) {
+    static const std::string data = ShortLines();
+    FeedStream(state, data);
+}
+
 void Feed(benchmark::State& state, const std::string& data, std::size_t piece) {
     vekhost::Terminal t(Module(), 3);
     t.KeepCallRecords(false);
@@ -94,6 +217,9 @@ void BM_PlainTextHostOnly(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Stream50MB_PlainLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_ColouredText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_ShortLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainText);
 BENCHMARK(BM_PlainTextHostOnly);
 BENCHMARK(BM_FullScreenApplication);

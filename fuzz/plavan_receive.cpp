@@ -1,6 +1,8 @@
 // Received data for the terminal plug-in, through the reference host: the first byte picks the
 // emulation and the session settings, then each piece is a length byte and that many bytes. Every
-// emulation must survive any input and never ask the host for anything off the screen.
+// emulation must survive any input, never ask the host for anything off the screen, and never
+// leave its scrolling region or saved cursor off the screen (the instance reports that at the end
+// of every block).
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "host/terminal.h"
+#include "vostel/os/assert.h"
 
 namespace {
 
@@ -38,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.columns = 13;
         settings.rows = 4;
     }
+    halvo::AssertCounter reports;
     vekhost::Terminal t(Module(), numbers[setup % 7], settings);
     t.KeepCallRecords(false);
-    t.Start(setup & 0x40 ? "[3]{nrc:K}*" : nullptr);
+    static const char* const options[] = {"[3]{nrc:K}*", "[13]{csribm}*", "[5]{csrasc}{color}*",
+                                          "[2]{color}*"};
+    t.Start(setup & 0x40 ? options[setup % 4] : nullptr);
     const bool wide = setup & 0x80;
 
     std::size_t at = 1;
@@ -60,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (screen.OffScreenRequests() != 0 || screen.CursorX() < 0 || screen.CursorX() >= screen.Columns() ||
             screen.CursorY() < 0 || screen.CursorY() >= screen.Rows()) {
             std::fprintf(stderr, "off the screen after %zu bytes\n", at);
+            std::abort();
+        }
+        if (reports.Count() != 0) {
+            std::fprintf(stderr, "report after %zu bytes: %s\n", at, reports.Last().condition.c_str());
             std::abort();
         }
     }

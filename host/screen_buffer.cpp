@@ -56,23 +56,34 @@ void ScreenBuffer::SetCursor(int column, int row) {
 }
 
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
-    const CELL pen = Current(' ');
-    CELL* row = RowCells(y_);
-    for (int i = 0; i < count; ++i) {
-        const unsigned short ch = chars[i];
+    CELL pen = Current(' ');
+    int x = x_, y = y_;
+    CELL* row = RowCells(y);
+    for (int i = 0; i < count;) {
+        // Straight along the row up to its last cell or a BS.
+        const int n = std::min(count - i, columns_ - 1 - x);
+        int j = 0;
+        for (; j < n && chars[i + j] != 0x08; ++j) {
+            pen.ch = chars[i + j];
+            row[x + j] = pen;
+        }
+        x += j;
+        i += j;
+        if (i >= count) break;
+        const unsigned short ch = chars[i++];
         if (ch == 0x08) {
-            if (x_ > 0) --x_;
+            if (x > 0) --x;
             continue;
         }
-        row[x_] = pen;
-        row[x_].ch = ch;
-        if (x_ < columns_ - 1) {
-            ++x_;
-        } else if (y_ < rows_ - 1) {
-            x_ = 0;
-            row = RowCells(++y_);
+        pen.ch = ch;
+        row[x] = pen;  // the last cell of the row
+        if (y < rows_ - 1) {
+            x = 0;
+            row = RowCells(++y);
         }
     }
+    x_ = x;
+    y_ = y;
 }
 
 void ScreenBuffer::Fill(unsigned short ch, int count, int column, int row) {

@@ -119,6 +119,9 @@ class Terminal::SessionOps final : public VekSession {
 public:
     explicit SessionOps(Terminal& t) : t_(t) {}
     int AdvanceSequence(int* state, int character, int /*flag*/) override {
+        // Outside a sequence only ESC and CSI can open one, in every emulation; the rest of the
+        // text needs no step of the instance's recogniser.
+        if (*state == 0 && (character & 0xFF) != 0x1B && (character & 0xFF) != 0x9B) return 0;
         return t_.emulator_->IsSequence(state, character);
     }
     int SetScreenSize(int columns, int rows) override {
@@ -248,8 +251,9 @@ void Terminal::Start(const char* options) {
 }
 
 void Terminal::Feed(std::string_view bytes) {
-    feedBuffer_.assign(bytes.begin(), bytes.end());
-    for (unsigned short& c : feedBuffer_) c &= 0xFF;
+    feedBuffer_.resize(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), feedBuffer_.begin(),
+                   [](char c) { return static_cast<unsigned char>(c); });
     Call([&](EmulatorBase& e) {
         e.Receive(feedBuffer_.data(), static_cast<int>(feedBuffer_.size()));
         return 0;
@@ -304,7 +308,9 @@ int Terminal::PrintDataThunk(VEKJOB job, const char* bytes, int count) {
 int Terminal::LogSequenceThunk(const char* bytes, int count) {
     Terminal& t = Current();
     if (!bytes || count < 0) return 0;
-    for (int i = 0; i < count; ++i) t.capture_ += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+    if (t.capturing_)
+        for (int i = 0; i < count; ++i)
+            t.capture_ += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
     if (t.keepCalls_) t.loggedSequences_.emplace_back(bytes, static_cast<std::size_t>(count));
     return count;
 }
@@ -313,7 +319,7 @@ int Terminal::LogTextThunk(const unsigned short* chars, int count) {
     Terminal& t = Current();
     if (!chars || count < 0) return 0;
     const std::u16string_view text(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(count));
-    t.capture_ += text;
+    if (t.capturing_) t.capture_ += text;
     if (t.keepCalls_) t.loggedTexts_.emplace_back(text);
     return count;
 }

@@ -80,8 +80,10 @@ public:
     int EmulationSwitches() const { return switches_; }
     HOSTWINDOW& Window() { return window_; }
 
-    // Per-call records cost memory on long runs; the capture log and the line are always kept.
+    // Per-call records cost memory on long runs; the line is always kept, the capture log unless
+    // capturing is switched off (as a host's user can).
     void KeepCallRecords(bool keep) { keepCalls_ = keep; }
+    void SetCapturing(bool on) { capturing_ = on; }
     void ClearRecords();
     void SetPrinterAvailable(bool available) { printerAvailable_ = available; }
     // Starts printer-controller mode from the host's side, as its user can.
@@ -144,6 +146,7 @@ private:
     std::vector<std::string> loggedSequences_;
     std::vector<std::u16string> loggedTexts_;
     bool keepCalls_ = true;
+    bool capturing_ = true;
     std::vector<PRINTJOB> jobs_;
     VEKJOB job_ = 0;
     bool printerAvailable_ = true;

@@ -28,6 +28,7 @@ void PLAVAN::StoreOptions(const char* text) {
     while (text[n] && !std::isspace(static_cast<unsigned char>(text[n])) && n < sizeof Options - 1) ++n;
     std::memcpy(Options, text, n);
     Options[n] = '\0';
+    NoColours = HasOption("{color}");
 }
 
 int PLAVAN::SetOptions(const char* options) {

@@ -32,7 +32,7 @@ struct CSIPARAMS {
     int Walk() const { return NoParams || Count < 1 ? 1 : Count; }
 };
 
-// Parses a control sequence that begins with CSI.
+// Parses a control sequence; its first character (CSI, or the "[" of ESC [) is not looked at.
 CSIPARAMS ParseControlSequence(const unsigned short* seq, int length);
 
 // Length of a NUL-terminated 16-bit text.
@@ -79,6 +79,7 @@ private:
 
     // Interpreter (sequence.cpp): rewriting and dispatch.
     int Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capacity) const;
+    const char* Interpret(const unsigned short* ctrlseq, int emulation);  // after the printer check
     const char* ExecuteEscape(const unsigned short* seq, int length, int emulation);
     const char* ExecuteControl(const plavan::CSIPARAMS& p, int emulation);
 
@@ -183,4 +184,14 @@ private:
     };
     std::array<CODEPAGETABLE, 4> CodePageTables;
     int NextCodePageTable = 0;
+    // The sets in GL and GR composed with their code pages: received byte to shown character.
+    struct SETTABLE {
+        int Left = -1, Right = -1, CodePage = -1;
+        bool AsciiSame = false;  // 0x00-0x7F come out as they went in
+        std::array<unsigned short, 256> Chars{};
+    };
+    std::array<SETTABLE, 6> SetTables;
+    int NextSetTable = 0;
+    const SETTABLE& SetTable(int left, int right, int sessionCodePage);
+    bool NoColours = false;  // "{color}" is among the options
 };

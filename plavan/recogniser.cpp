@@ -26,6 +26,21 @@ constexpr bool IsControl(unsigned short c) {
     return c < 0x20 || (c >= 0x80 && c < 0xA0);
 }
 
+// The characters that complete a control sequence (after ESC [ or CSI), and those that complete
+// an escape sequence right after ESC.
+constexpr std::array<bool, 256> kEndsControlSequence = [] {
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 256; ++c) ends[c] = IsLetter(c) || c == 0x40 || c == '{' || c == '!';
+    return ends;
+}();
+constexpr std::array<bool, 256> kEndsEscapeSequence = [] {
+    std::array<bool, 256> ends{};
+    for (int c = 0; c < 256; ++c)
+        ends[c] = IsLetter(c) || IsDigit(c) || c < 0x20 || c == '<' || c == '>' || c == '=' || c == '~' ||
+                  c == '}' || c == '|' || c == '\\';
+    return ends;
+}();
+
 // What may follow ESC [ or CSI in a sequence that does not stop the batch-scroll count: digits,
 // ";" and "[" ending in "m" or "C". Returns the position after it, or -1.
 int SkipHarmlessSequence(const unsigned short* chars, int count, int i) {
@@ -41,8 +56,9 @@ int SkipHarmlessSequence(const unsigned short* chars, int count, int i) {
 
 int PLAVAN::IsSequence(int* state, int character) {
     const int c = character & 0xFF;
+    const int now = *state;
     if (EmulationNumber == EMU_VT52) {
-        switch (*state) {
+        switch (now) {
             case 0:
                 if (c != ESC) return 0;
                 *state = 0x100;
@@ -58,7 +74,7 @@ int PLAVAN::IsSequence(int* state, int character) {
                 return 1;
         }
     }
-    if (*state == 0) {
+    if (now == 0) {
         if (c == ESC) {
             *state = 1;
             return 1;
@@ -69,16 +85,13 @@ int PLAVAN::IsSequence(int* state, int character) {
         }
         return 0;
     }
-    if (c == '[') *state |= 2;
-    if (*state == 3) {
-        if (IsLetter(c) || c == 0x40 || c == '{' || c == '!') *state = 0;
-    } else if (*state == 1) {
-        if (IsLetter(c) || IsDigit(c) || c < 0x20 || c == '<' || c == '>' || c == '=' || c == '~' ||
-            c == '}' || c == '|' || c == '\\')
-            *state = 0;
-    } else {
+    const int next = c == '[' ? now | 2 : now;
+    if (next == 3)
+        *state = kEndsControlSequence[static_cast<std::size_t>(c)] ? 0 : 3;
+    else if (next == 1)
+        *state = kEndsEscapeSequence[static_cast<std::size_t>(c)] ? 0 : 1;
+    else
         *state = 0;  // no other state is ever set; end whatever it was
-    }
     return 1;
 }
 
@@ -99,29 +112,31 @@ void PLAVAN::Receive(const unsigned short* chars, int count) {
 
     if (SequenceState == 0) BatchScroll(chars, count);
 
+    // The host's session object stays the same while it calls us.
+    VekSession* const session = VekPublic->Session;
     const unsigned short* run = chars;
-    for (int i = 0; i < count; ++i) {
-        const unsigned short* at = chars + i;
+    const unsigned short* const end = chars + count;
+    for (const unsigned short* at = chars; at < end; ++at) {
         unsigned short c = *at;
         if (SequenceState == 0) {
             // Characters above 0xFF are always text, whatever their low byte says.
-            if (c <= 0xFF) VekPublic->Session->AdvanceSequence(&SequenceState, c & 0xFF, 1);
+            if (c <= 0xFF) session->AdvanceSequence(&SequenceState, c, 1);
             if (SequenceState == 0) {
                 if (IsControl(c)) {
                     PrintRun(run, at);
-                    const VEKJOB job = PrinterJob();
-                    if (c != 0 || job) ControlChar(c, 1);
+                    // Only a NUL needs to know about the printer: it is dropped unless printing.
+                    if (c != 0 || PrinterJob()) ControlChar(c, 1);
                     run = at + 1;
-                } else if (at > run && ((c ^ *run) & 0x80)) {
+                } else if (((c ^ *run) & 0x80) && at > run) {
                     PrintRun(run, at);
                     run = at;
                 }
                 continue;
             }
             PrintRun(run, at);
-            AssertMsg(CurrentSequencePtr - CurrentSequence < kSequenceMax,
-                      "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)", "vt",
-                      __LINE__, "PLAVAN::Receive", 0);
+            if (CurrentSequencePtr - CurrentSequence >= kSequenceMax)
+                AssertMsg(0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
+                          "vt", __LINE__, "PLAVAN::Receive", 0);
             CurrentSequencePtr = CurrentSequence;
             CollectSequenceChar(c);
             if (SequenceState != 0) continue;
@@ -131,16 +146,13 @@ void PLAVAN::Receive(const unsigned short* chars, int count) {
         } else {
             if (c == 0) c = CR;
             CollectSequenceChar(c);
-            if (SequenceState != 0) VekPublic->Session->AdvanceSequence(&SequenceState, c, 1);
+            if (SequenceState != 0) session->AdvanceSequence(&SequenceState, c, 1);
             if (SequenceState != 0) continue;
         }
         CompleteSequence();
         run = at + 1;
     }
-    if (SequenceState == 0) {
-        const unsigned short* end = chars + count;
-        if (end > run || count == 0) PrintText(run, static_cast<int>(end - run));
-    }
+    if (SequenceState == 0 && (end > run || count == 0)) PrintText(run, static_cast<int>(end - run));
     CheckScreenState();
 }
 
@@ -148,16 +160,17 @@ void PLAVAN::CompleteSequence() {
     *CurrentSequencePtr = 0;
     const int length = static_cast<int>(CurrentSequencePtr - CurrentSequence);
     CurrentSequencePtr = CurrentSequence;
+    // Executing works on its own copy and collects nothing, so the sequence stays as it is here.
+    const unsigned short* seq = CurrentSequence;
 
-    // Kept aside: executing may run sequences of its own.
-    std::array<unsigned short, kSequenceMax> seq;
-    std::copy_n(CurrentSequence, length + 1, seq.begin());
-
-    if (const VEKJOB job = PrinterJob(); job && IsAnsi(EmulationNumber) && !IsEndOfPrinting(seq.data())) {
-        PrintSequence(job, seq.data());
-        return;
+    const char* text = nullptr;
+    if (const VEKJOB job = PrinterJob(); job && !IsEndOfPrinting(seq)) {
+        PrintSequence(job, seq);
+        // On the ANSI emulations a printed sequence is not logged either.
+        if (IsAnsi(EmulationNumber)) return;
+    } else {
+        text = Interpret(seq, EmulationNumber);
     }
-    const char* text = ExecuteSequence(seq.data(), EmulationNumber);
     if (VekPublic->popts->capture_filter == 0) {
         std::array<char, kSequenceMax> bytes;
         for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seq[i]);

@@ -17,7 +17,7 @@ void PLAVAN::SelectGraphicRendition(const CSIPARAMS& p, int emulation) {
     if (p.Private) return;
     VekScreen* screen = VekPublic->Screen;
     const SESSIONPROFILEDATA* opts = VekPublic->popts;
-    const bool noColours = (IsVt100Class(emulation) || emulation == EMU_VT220) && HasOption("{color}");
+    const bool noColours = NoColours && (IsVt100Class(emulation) || emulation == EMU_VT220);
     for (int i = 0; i < p.Walk(); ++i) {
         const int n = p.P[i];
         if (n >= 30 && n <= 49 && noColours) continue;

@@ -51,33 +51,37 @@ CSIPARAMS ParseControlSequence(const unsigned short* seq, int length) {
     p.Text = seq;
     p.Length = length;
     p.Final = length > 1 ? seq[length - 1] : 0;
-    int semicolons = 0;
-    for (int i = 1; i < length && semicolons < CSIPARAMS::kMax - 1; ++i)
-        if (seq[i] == ';') ++semicolons;
-    p.HasSemicolon = semicolons > 0;
-
     int i = 1;
     if (i < length && (seq[i] == '?' || seq[i] == '>')) {
         p.Private = true;
         ++i;
     }
     const int first = i < length ? seq[i] : 0;
+    // One pass: each parameter takes digits and skips white space, and the first other character
+    // ends it. How many count is known only at the end: one more than the ";" (at most 11).
+    int semicolons = 0, k = 0, value = 0;
+    for (; i < length; ++i) {
+        const int c = seq[i];
+        if (IsDigit(c)) {
+            value = std::min(value * 10 + (c - '0'), CSIPARAMS::kValueMax);
+        } else if (!IsSpace(c)) {
+            if (c == ';') ++semicolons;
+            if (k < CSIPARAMS::kMax) p.P[k++] = value;
+            value = 0;
+        }
+    }
+    if (k < CSIPARAMS::kMax) p.P[k] = value;
+    semicolons = std::min(semicolons, CSIPARAMS::kMax - 1);
+    p.HasSemicolon = semicolons > 0;
     if (semicolons == 0 && !IsDigit(first) && !IsSpace(first)) {
         p.NoParams = true;
-        return p;
+        p.Count = 0;
+    } else {
+        p.Count = semicolons + 1;
     }
-    p.Count = semicolons + 1;
-    for (int k = 0; k < p.Count; ++k) {
-        int value = 0;
-        while (i < length) {
-            const int c = seq[i++];
-            if (IsDigit(c))
-                value = std::min(value * 10 + (c - '0'), CSIPARAMS::kValueMax);
-            else if (!IsSpace(c))
-                break;
-        }
-        p.P[k] = value;
-    }
+    // What was taken beyond the parameters that count reads as 0.
+    for (int j = p.Count; j <= k && j < CSIPARAMS::kMax; ++j)
+        if (p.P[j]) p.P[j] = 0;
     return p;
 }
 
@@ -97,30 +101,37 @@ const char* PLAVAN::ExecuteSequence(const unsigned short* ctrlseq, int emulation
         PrintSequence(job, ctrlseq);
         return nullptr;
     }
-    int length = WideLength(ctrlseq);
-    AssertMsg(length < kSequenceMax, "wcslen(ctrlseq)<ARRAYMAX(sequence)", "vt", __LINE__,
-              "PLAVAN::ExecuteSequence", 0);
-    length = std::min(length, kSequenceMax - 1);
-    unsigned short sequence[kSequenceMax];
-    std::copy_n(ctrlseq, length, sequence);
-    sequence[length] = 0;
+    return Interpret(ctrlseq, emulation);
+}
 
-    if (length >= 2 && sequence[0] == ESC && sequence[1] == '[') {
-        sequence[0] = CSI;
-        std::copy(sequence + 2, sequence + length + 1, sequence + 1);
-        --length;
+const char* PLAVAN::Interpret(const unsigned short* ctrlseq, int emulation) {
+    int length = 0;
+    while (length < kSequenceMax && ctrlseq[length]) ++length;
+    if (length >= kSequenceMax) {
+        AssertMsg(0, "wcslen(ctrlseq)<ARRAYMAX(sequence)", "vt", __LINE__, "PLAVAN::ExecuteSequence", 0);
+        length = kSequenceMax - 1;
     }
+    // Nothing here changes the sequence, so it is read where it lies; only VT52 rewriting needs
+    // room of its own.
+    const unsigned short* seq = ctrlseq;
+    unsigned short rewritten[32];
     if (emulation == EMU_VT52) {
-        unsigned short rewritten[32];
-        length = Vt52ToAnsi(sequence, rewritten, 32);
+        length = Vt52ToAnsi(seq, rewritten, 32);
         if (length == 0) return nullptr;
-        std::copy_n(rewritten, length + 1, sequence);
+        seq = rewritten;
         emulation = EMU_VT102;
     }
-    if (length > 0 && sequence[length - 1] == 'C') ControlChar(0, 0);
+    // ESC [ counts as the single character CSI: the "[" takes its place.
+    bool control = length > 0 && seq[0] == CSI;
+    if (length >= 2 && seq[0] == ESC && seq[1] == '[') {
+        ++seq;
+        --length;
+        control = true;
+    }
+    if (length > 0 && seq[length - 1] == 'C') ControlChar(0, 0);
 
-    if (sequence[0] == CSI) return ExecuteControl(ParseControlSequence(sequence, length), emulation);
-    return ExecuteEscape(sequence, length, emulation);
+    if (control) return ExecuteControl(ParseControlSequence(seq, length), emulation);
+    return ExecuteEscape(seq, length, emulation);
 }
 
 int PLAVAN::Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capacity) const {

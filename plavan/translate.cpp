@@ -26,25 +26,58 @@ void PLAVAN::SingleShiftTo(int set) {
     GL = set;
 }
 
+const PLAVAN::SETTABLE& PLAVAN::SetTable(int left, int right, int sessionCodePage) {
+    for (const SETTABLE& table : SetTables)
+        if (table.Left == left && table.Right == right && table.CodePage == sessionCodePage) return table;
+    SETTABLE& table = SetTables[static_cast<std::size_t>(NextSetTable)];
+    NextSetTable = (NextSetTable + 1) % static_cast<int>(SetTables.size());
+    const bool sni = EmulationNumber == EMU_SNI97801;
+    for (int c = 0; c < 256; ++c) {
+        const int set = c < 0x80 ? left : right;
+        const unsigned char byte = TranslateByte(set, static_cast<unsigned char>(c), sni);
+        const int codepage = CharsetCodePage(set, sessionCodePage);
+        table.Chars[static_cast<std::size_t>(c)] = CodePageChar(codepage ? codepage : sessionCodePage, byte);
+    }
+    table.AsciiSame = true;
+    for (int c = 0; c < 0x80; ++c)
+        table.AsciiSame = table.AsciiSame && table.Chars[static_cast<std::size_t>(c)] == c;
+    table.Left = left;
+    table.Right = right;
+    table.CodePage = sessionCodePage;
+    return table;
+}
+
 int PLAVAN::TranslateRun(unsigned short* chars, int count) {
     const int session = VekPublic->popts->codepage;
-    const bool sni = EmulationNumber == EMU_SNI97801;
-    int set = G[GL & 3];
-    for (int i = 0; i < count; ++i) {
+    int lastSet = G[GL & 3];  // the set of the last character translated, G[GL] without any
+    int i = 0;
+    // A single shift applies to the first character only.
+    for (; i < count && SingleShift >= 0; ++i) {
         const unsigned short c = chars[i];
         if (c > 0xFF) continue;
-        set = G[(c & 0x80 ? GR : GL) & 3];
-        const unsigned char byte = TranslateByte(set, static_cast<unsigned char>(c), sni);
-        // Each character in its own set's code page, so a single-shifted one is shown right even
-        // when the run goes on in another page.
-        const int codepage = CharsetCodePage(set, session);
-        chars[i] = CodePageChar(codepage ? codepage : session, byte);
-        if (SingleShift >= 0) {
-            GL = SingleShift;
-            SingleShift = -1;
-        }
+        lastSet = G[(c & 0x80 ? GR : GL) & 3];
+        chars[i] = SetTable(lastSet, lastSet, session).Chars[c];
+        GL = SingleShift;
+        SingleShift = -1;
     }
-    return CharsetCodePage(set, session);
+    // GL's set for the left half, GR's for the right half, composed with their code pages.
+    const SETTABLE& composed = SetTable(G[GL & 3], G[GR & 3], session);
+    if (composed.AsciiSame && i < count) {
+        // Plain 7-bit text shown as it comes needs no change at all.
+        unsigned short any = 0;
+        for (int j = i; j < count; ++j) any |= chars[j];
+        if (any < 0x80) return CharsetCodePage(G[GL & 3], session);
+    }
+    const unsigned short* table = composed.Chars.data();
+    int lastHigh = -1;  // bit 7 of the last character of the rest, -1 for none
+    for (; i < count; ++i) {
+        const unsigned short c = chars[i];
+        if (c > 0xFF) continue;
+        lastHigh = c & 0x80;
+        chars[i] = table[c];
+    }
+    if (lastHigh >= 0) lastSet = G[(lastHigh ? GR : GL) & 3];
+    return CharsetCodePage(lastSet, session);
 }
 
 int PLAVAN::TranslateTyped(int character) const {
