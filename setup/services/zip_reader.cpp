@@ -273,8 +273,10 @@ int ZipArchive::ReadDirectory(std::string& message) {
         ReadExtras(c + kCentralSize + nameLen, extraLen, z, x);
         z.name = EntryName(z.stored, z.host, (z.flags & 0x800) != 0, x.unicodePath);
         z.ignoreCase = LowerCaseHost(z.host);
-        z.exactTime = x.haveUnixTime || x.haveNtfsTime;
-        z.modTime = x.haveUnixTime ? x.unixTime : x.haveNtfsTime ? x.ntfsTime : 0;
+        // Worked out here, on one thread: mktime's time-zone state is process-wide.
+        z.modTime = x.haveUnixTime   ? x.unixTime
+                    : x.haveNtfsTime ? x.ntfsTime
+                                     : DosToUnix(z.dosDate, z.dosTime);
         z.localOffset += delta;
         entries_.push_back(std::move(z));
         pos += kCentralSize + nameLen + extraLen + commentLen;

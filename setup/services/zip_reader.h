@@ -25,8 +25,7 @@ struct ZipEntry {
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;  // of the local header, corrected for data before the archive
     std::uint32_t externalAttributes = 0;
-    long long modTime = 0;  // seconds since 1970 UTC, when exactTime (from an extended time field)
-    bool exactTime = false;
+    long long modTime = 0;  // seconds since 1970 UTC: an extended time field's, else the DOS time's
     bool ignoreCase = false;
     bool overlaps = false;  // shares its local header with another entry
 
@@ -36,16 +35,11 @@ struct ZipEntry {
     unsigned UnixMode() const { return host == 3 || host == 19 ? externalAttributes >> 16 : 0; }
     bool IsLink() const { return (UnixMode() & 0170000) == 0120000; }
     bool IsReadOnly() const { return (externalAttributes & 1) != 0; }
-    // The modification time in seconds since 1970 UTC.
-    long long ModTime() const;
+    long long ModTime() const { return modTime; }
 };
 
 // A DOS date and time, taken as local time as the archivers of the original platform store it.
 long long DosToUnix(std::uint16_t date, std::uint16_t time);
-
-inline long long ZipEntry::ModTime() const {
-    return exactTime ? modTime : DosToUnix(dosDate, dosTime);
-}
 
 class ZipArchive {
 public:
