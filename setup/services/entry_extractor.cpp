@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/system_error.h"
+#include "setup/services/crc32.h"
 #include "setup/services/unzip_codes.h"
 #include "setup/services/unzip_console.h"
 
@@ -45,7 +46,7 @@ EntryExtractor::~EntryExtractor() = default;
 template <class Sink>
 int EntryExtractor::Decode(ArchiveWindow& window, const ZipEntry& z, std::uint64_t at, std::uint32_t& crc,
                            std::string& why, Sink&& sink) {
-    crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
+    crc = 0;
     std::uint64_t remaining = z.compressedSize;
     std::uint64_t produced = 0;
     if (z.method == 0) {
@@ -58,7 +59,7 @@ int EntryExtractor::Decode(ArchiveWindow& window, const ZipEntry& z, std::uint64
                 return kUnexpectedEnd;
             }
             const auto n = static_cast<std::size_t>(got);
-            crc = static_cast<std::uint32_t>(crc32_z(crc, p, n));
+            crc = Crc32(crc, p, n);
             if (!sink(p, n)) return kWriteError;
             at += n;
             remaining -= n;
@@ -106,7 +107,7 @@ int EntryExtractor::Decode(ArchiveWindow& window, const ZipEntry& z, std::uint64
                 why = "holds more data than its declared size";
                 return kDataError;
             }
-            crc = static_cast<std::uint32_t>(crc32_z(crc, out_.get(), have));
+            crc = Crc32(crc, out_.get(), have);
             if (!sink(out_.get(), have)) return kWriteError;
             produced += have;
         }
