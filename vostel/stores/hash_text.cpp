@@ -142,7 +142,7 @@ HASH::Parsed HASH::Parse(std::string_view text) {
     parsed.rows.reserve(lines.size());
     // After a sort the keys are fetched from all over the text; asking for them ahead hides
     // most of the memory latency.
-    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!inOrder && i + kAhead < lines.size()) __builtin_prefetch(text.data() + lines[i + kAhead].index);
         Row row;
