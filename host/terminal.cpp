@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/codepages.h"
 #include "vostel/core/binary.h"
 
@@ -133,12 +137,19 @@ public:
         return 1;
     }
     VEKJOB PrinterControl(int code, int /*arg*/) override {
+        // The plug-in asks for the open job around every run of text and every sequence: those
+        // two questions stay free of the job list's bookkeeping.
+        if (code == 0) return t_.job_;
+        if (code == 3) {
+            ++t_.textWithoutJob_;
+            return 0;
+        }
+        return ChangeJob(code);
+    }
+
+private:
+    [[gnu::noinline]] VEKJOB ChangeJob(int code) {
         switch (code) {
-            case 0:
-                return t_.job_;
-            case 3:
-                ++t_.textWithoutJob_;
-                return 0;
             case 4:
                 if (t_.job_) t_.jobs_[static_cast<std::size_t>(t_.job_ - 1)].open = false;
                 t_.job_ = 0;
@@ -154,7 +165,6 @@ public:
         }
     }
 
-private:
     Terminal& t_;
 };
 
@@ -175,6 +185,24 @@ Terminal::CallScope::~CallScope() {
     if (--terminal_->depth_ == 0 && terminal_->switchPending_) terminal_->SwitchEmulation();
     current = previous_;
 }
+
+namespace {
+
+// Bytes to 16-bit characters, zero-extended: sixteen at a time where the processor has SSE2.
+void WidenBytes(const char* in, std::size_t count, unsigned short* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < count; ++i) out[i] = static_cast<unsigned char>(in[i]);
+}
+
+}  // namespace
 
 Terminal& Terminal::Current() {
     if (!current) {
@@ -252,8 +280,7 @@ void Terminal::Start(const char* options) {
 
 void Terminal::Feed(std::string_view bytes) {
     feedBuffer_.resize(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), feedBuffer_.begin(),
-                   [](char c) { return static_cast<unsigned char>(c); });
+    WidenBytes(bytes.data(), bytes.size(), feedBuffer_.data());
     Call([&](EmulatorBase& e) {
         e.Receive(feedBuffer_.data(), static_cast<int>(feedBuffer_.size()));
         return 0;
