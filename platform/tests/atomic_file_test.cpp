@@ -13,45 +13,28 @@
 
 #include "platform/file.h"
 #include "platform/syscalls.h"
+#include "testing/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("atomic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-    static std::string Disk(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
     int FilesInDir() const {
         return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-
-    fs::path dir_;
 };
 
 TEST_F(AtomicFileTest, WritesNewAndReplacesOld) {
     const std::string path = Path("a.cfg");
     ASSERT_TRUE(platform::WriteFileAtomic(path.c_str(), "one\ntwo\n", true));
-    EXPECT_EQ(Disk(path), "one\r\ntwo\r\n");
+    EXPECT_EQ(Slurp(path), "one\r\ntwo\r\n");
     const std::string bytes("x\n\r\n\0\x1a", 6);
     ASSERT_TRUE(platform::WriteFileAtomic(path.c_str(), bytes, false));
-    EXPECT_EQ(Disk(path), bytes);
+    EXPECT_EQ(Slurp(path), bytes);
     ASSERT_TRUE(platform::WriteFileAtomic(path.c_str(), "", true));
-    EXPECT_EQ(Disk(path), "");
+    EXPECT_EQ(Slurp(path), "");
     EXPECT_EQ(FilesInDir(), 1);
 }
 
@@ -63,7 +46,7 @@ TEST_F(AtomicFileTest, KeepsPermissionsAndWritesThroughLinks) {
     fs::create_symlink(path, link);
     ASSERT_TRUE(platform::WriteFileAtomic(link.c_str(), "new", false));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Disk(path), "new");
+    EXPECT_EQ(Slurp(path), "new");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -123,7 +106,7 @@ TEST_F(AtomicFileTest, AnyFailureLeavesTheOldFileAlone) {
         }
         EXPECT_FALSE(ok);
         EXPECT_EQ(errno, c.expectedErrno);
-        EXPECT_EQ(Disk(path), old);
+        EXPECT_EQ(Slurp(path), old);
         EXPECT_EQ(FilesInDir(), 1) << "temporary file left behind";
     }
 }
@@ -136,10 +119,10 @@ TEST_F(AtomicFileTest, DenyReadWriteRespectsOtherOpeners) {
     errno = 0;
     EXPECT_FALSE(platform::WriteFileAtomic(path.c_str(), "new", true, platform::Share::DenyReadWrite));
     EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(Disk(path), "old");
+    EXPECT_EQ(Slurp(path), "old");
     reader.reset();
     EXPECT_TRUE(platform::WriteFileAtomic(path.c_str(), "new", true, platform::Share::DenyReadWrite));
-    EXPECT_EQ(Disk(path), "new");
+    EXPECT_EQ(Slurp(path), "new");
     // A missing file has nobody to share with.
     EXPECT_TRUE(platform::WriteFileAtomic(Path("fresh").c_str(), "x", false, platform::Share::DenyReadWrite));
 }

@@ -11,30 +11,14 @@
 
 #include "platform/syscalls.h"
 #include "platform/system_error.h"
+#include "testing/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileTest : public ::testing::Test {
+class FileTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("file_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-    static std::string Disk(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    static void Put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
     static std::string ReadAll(const std::string& path, const char* mode, long long chunk = 7) {
         auto f = platform::File::Open(path.c_str(), mode);
         EXPECT_TRUE(f);
@@ -45,7 +29,6 @@ protected:
         return all;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(FileTest, WriteModesOnDisk) {
@@ -67,7 +50,7 @@ TEST_F(FileTest, WriteModesOnDisk) {
         EXPECT_EQ(f->Write(c.data.data(), static_cast<long long>(c.data.size())),
                   static_cast<long long>(c.data.size()));
         EXPECT_TRUE(f->Close());
-        EXPECT_EQ(Disk(path), c.disk) << c.mode;
+        EXPECT_EQ(Slurp(path), c.disk) << c.mode;
     }
 }
 
@@ -132,7 +115,7 @@ TEST_F(FileTest, AppendAndReadWrite) {
     f->Write("more\n", 5);
     EXPECT_EQ(f->Size(), 13);
     EXPECT_TRUE(f->Close());
-    EXPECT_EQ(Disk(path), "start\r\nmore\r\n");
+    EXPECT_EQ(Slurp(path), "start\r\nmore\r\n");
 
     auto rw = platform::File::Open(path.c_str(), "r+b");
     ASSERT_TRUE(rw);
@@ -140,7 +123,7 @@ TEST_F(FileTest, AppendAndReadWrite) {
     EXPECT_EQ(rw->Read(buf, 2), 2);
     EXPECT_EQ(rw->Write("AR", 2), 2);  // lands behind the two bytes read, not behind the read-ahead
     EXPECT_TRUE(rw->Close());
-    EXPECT_EQ(Disk(path), "stARt\r\nmore\r\n");
+    EXPECT_EQ(Slurp(path), "stARt\r\nmore\r\n");
 }
 
 TEST_F(FileTest, OpenFailures) {
@@ -181,7 +164,7 @@ TEST_F(FileTest, SharingConflicts) {
     // A denied "w" open leaves the file as it was.
     auto holder = platform::File::Open(path.c_str(), "rb", Share::DenyReadWrite);
     EXPECT_FALSE(platform::File::Open(path.c_str(), "w", Share::DenyReadWrite));
-    EXPECT_EQ(Disk(path), "keep");
+    EXPECT_EQ(Slurp(path), "keep");
 }
 
 // Fault injection: every call goes through the seam.
@@ -215,7 +198,7 @@ TEST_F(FileTest, EintrIsRetried) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->Write("line\n", 5), 5);
     EXPECT_TRUE(f->Close());
-    EXPECT_EQ(Disk(path), "line\r\n");
+    EXPECT_EQ(Slurp(path), "line\r\n");
     EXPECT_GE(g_writeCalls, 4);
     g_eintrLeft = 3;
     EXPECT_EQ(ReadAll(path, "r"), "line\n");

@@ -149,31 +149,34 @@ void OpenLog(const std::string& target, OpenMode mode) {
     WriteLineF("Running as %s %ld bytes, %s", exe.c_str(), static_cast<long>(size), when);
 }
 
-}  // namespace
-
-int LOGIT(const char* fmt, ...) {
+// Writes the line when it is selected and logging is on; returns whether it was written (for a
+// null format, whether it would have been).
+int WriteIfOn(bool selected, const char* fmt, va_list args) {
     LogState& s = State();
-    if (!s.fileOpen && !s.debug) return 0;
-    if (!fmt) return 1;
-    va_list args;
-    va_start(args, fmt);
-    WriteLine(fmt, args);
-    va_end(args);
+    if (!selected || (!s.fileOpen && !s.debug)) return 0;
+    if (fmt) WriteLine(fmt, args);
     return 1;
 }
 
-int LOGIF(int level, const char* fmt, ...) {
-    LogState& s = State();
-    std::uint32_t current = s.level;
-    std::uint32_t wanted = static_cast<std::uint32_t>(level);
-    bool selected = (current & 0xF) >= (wanted & 0xF) && (level < 16 || (wanted & ~0xFu & current) != 0);
-    if (!selected || (!s.fileOpen && !s.debug)) return 0;
-    if (!fmt) return 1;
+}  // namespace
+
+int LOGIT(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    WriteLine(fmt, args);
+    int written = WriteIfOn(true, fmt, args);
     va_end(args);
-    return 1;
+    return written;
+}
+
+int LOGIF(int level, const char* fmt, ...) {
+    std::uint32_t current = State().level;
+    std::uint32_t wanted = static_cast<std::uint32_t>(level);
+    bool selected = (current & 0xF) >= (wanted & 0xF) && (level < 16 || (wanted & ~0xFu & current) != 0);
+    va_list args;
+    va_start(args, fmt);
+    int written = WriteIfOn(selected, fmt, args);
+    va_end(args);
+    return written;
 }
 
 int LOGITARG(const char* arg) {

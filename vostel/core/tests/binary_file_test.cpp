@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "platform/syscalls.h"
 #include "vostel/core/string.h"
-#include "vostel/core/tests/scratch_dir.h"
+#include "testing/scratch_folder.h"
 #include "vostel/core/tests/strings_support.h"
 
 namespace {

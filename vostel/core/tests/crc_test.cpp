@@ -10,7 +10,7 @@
 
 #include "platform/syscalls.h"
 #include "vostel/core/binary.h"
-#include "vostel/core/tests/scratch_dir.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 

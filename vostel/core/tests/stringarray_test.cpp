@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/syscalls.h"
-#include "vostel/core/tests/scratch_dir.h"
+#include "testing/scratch_folder.h"
 #include "vostel/os/assert.h"
 
 namespace {

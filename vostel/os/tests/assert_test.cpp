@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/system_error.h"
-#include "sandbox.h"
+#include "testing/scratch_folder.h"
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
 

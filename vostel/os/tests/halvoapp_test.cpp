@@ -9,7 +9,7 @@
 
 #include "platform/module.h"
 #include "platform/process.h"
-#include "sandbox.h"
+#include "testing/scratch_folder.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sandbox.h"
+#include "testing/scratch_folder.h"
 #include "vostel/os/assert.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sandbox.h"
+#include "testing/scratch_folder.h"
 
 extern char** environ;
 

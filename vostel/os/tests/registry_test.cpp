@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/syscalls.h"
-#include "sandbox.h"
+#include "testing/scratch_folder.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
 

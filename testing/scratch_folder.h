@@ -1,4 +1,6 @@
-// A fresh temporary folder per test that is also the current directory while the test runs, so
+// Test support shared by every test folder. ScratchDirTest gives each test a fresh temporary
+// folder with helpers to put and read raw bytes, so what lands on the disk can be checked byte
+// for byte; SandboxTest also makes that folder the current directory for the test's duration, so
 // files the library writes beside the program ("logit.log", "assert.log") land there.
 #pragma once
 
@@ -9,21 +11,16 @@
 #include <iterator>
 #include <string>
 
-class SandboxTest : public ::testing::Test {
+class ScratchDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::path(::testing::TempDir()) /
-               (std::string("sandbox_") + info->test_suite_name() + "_" + info->name());
+               (std::string("scratch_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
     }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -36,5 +33,19 @@ protected:
     }
 
     std::filesystem::path dir_;
+};
+
+class SandboxTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        ScratchDirTest::TearDown();
+    }
+
     std::filesystem::path previous_;
 };
