@@ -89,9 +89,9 @@ std::string LongDateFormat() {
             dropSeparator = true;
         } else {
             dropSeparator = false;
-            std::string spec(source.substr(i, j - i));
-            spec += conversion == 'a' ? 'A' : (conversion == 'b' || conversion == 'h') ? 'B' : conversion;
-            out += spec;
+            std::string directive(source.substr(i, j - i));
+            directive += conversion == 'a' ? 'A' : (conversion == 'b' || conversion == 'h') ? 'B' : conversion;
+            out += directive;
         }
         i = j;
     }
