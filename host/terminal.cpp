@@ -202,14 +202,18 @@ void WidenBytes(const char* in, std::size_t count, unsigned short* out) {
     for (; i < count; ++i) out[i] = static_cast<unsigned char>(in[i]);
 }
 
+[[noreturn, gnu::cold, gnu::noinline]] void OutsideOperation() {
+    std::fprintf(stderr, "vekhost: a host function was called outside an instance operation\n");
+    std::abort();
+}
+
 }  // namespace
 
 Terminal& Terminal::Current() {
-    if (!current) {
-        std::fprintf(stderr, "vekhost: a host function was called outside an instance operation\n");
-        std::abort();
-    }
-    return *current;
+    Terminal* const t = current;
+    if (!t) [[unlikely]]
+        OutsideOperation();
+    return *t;
 }
 
 Terminal::Terminal(const PluginModule& module, int emulationNumber, SETTINGS settings)
@@ -335,19 +339,27 @@ int Terminal::PrintDataThunk(VEKJOB job, const char* bytes, int count) {
 int Terminal::LogSequenceThunk(const char* bytes, int count) {
     Terminal& t = Current();
     if (!bytes || count < 0) return 0;
-    if (t.capturing_)
-        for (int i = 0; i < count; ++i)
-            t.capture_ += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
-    if (t.keepCalls_) t.loggedSequences_.emplace_back(bytes, static_cast<std::size_t>(count));
+    // A host that only shows the screen keeps nothing: that case stays a test and a return.
+    if (!t.capturing_ && !t.keepCalls_) return count;
+    [&t, bytes, count]() __attribute__((noinline)) {
+        if (t.capturing_)
+            for (int i = 0; i < count; ++i)
+                t.capture_ += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+        if (t.keepCalls_) t.loggedSequences_.emplace_back(bytes, static_cast<std::size_t>(count));
+    }();
     return count;
 }
 
 int Terminal::LogTextThunk(const unsigned short* chars, int count) {
     Terminal& t = Current();
     if (!chars || count < 0) return 0;
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(count));
-    if (t.capturing_) t.capture_ += text;
-    if (t.keepCalls_) t.loggedTexts_.emplace_back(text);
+    if (!t.capturing_ && !t.keepCalls_) return count;
+    [&t, chars, count]() __attribute__((noinline)) {
+        const std::u16string_view text(reinterpret_cast<const char16_t*>(chars),
+                                       static_cast<std::size_t>(count));
+        if (t.capturing_) t.capture_ += text;
+        if (t.keepCalls_) t.loggedTexts_.emplace_back(text);
+    }();
     return count;
 }
 
