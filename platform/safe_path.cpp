@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/syscalls.h"
 #include "platform/system_error.h"
@@ -178,14 +179,14 @@ bool SafeFile::Close() {
 
 // ---- SafeFolder
 
-std::unique_ptr<SafeFolder> SafeFolder::Open(const std::string& base) {
+std::unique_ptr<SafeFolder> SafeFolder::Open(const std::string& base, NameRule rule) {
     const int fd =
         RetryOnEintr([&] { return Sys().open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
     if (fd < 0) {
         SetLastError(errno);
         return nullptr;
     }
-    return std::unique_ptr<SafeFolder>(new SafeFolder(base, fd));
+    return std::unique_ptr<SafeFolder>(new SafeFolder(base, fd, rule));
 }
 
 std::unique_ptr<SafeFolder> SafeFolder::Clone() const {
@@ -194,12 +195,29 @@ std::unique_ptr<SafeFolder> SafeFolder::Clone() const {
         SetLastError(errno);
         return nullptr;
     }
-    return std::unique_ptr<SafeFolder>(new SafeFolder(base_, fd));
+    return std::unique_ptr<SafeFolder>(new SafeFolder(base_, fd, rule_));
 }
 
 SafeFolder::~SafeFolder() {
     TrimChain(0);
     CloseFd(baseFd_);
+}
+
+bool SafeFolder::Check(std::string_view name, std::string& norm) const {
+    if (rule_ == NameRule::Outside) return NormaliseName(name, norm) == NameCheck::Ok;
+    norm.clear();
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t end = name.find('/', i);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(i, end - i);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == name.size()) break;
+        i = end + 1;
+    }
+    norm.assign(name);
+    return true;
 }
 
 void SafeFolder::TrimChain(std::size_t depth) {
@@ -257,7 +275,7 @@ Beneath SafeFolder::Walk(const std::string& norm, bool create, bool whole, int& 
 
 Beneath SafeFolder::MakeFolders(std::string_view name) {
     std::string norm;
-    if (NormaliseName(name, norm) != NameCheck::Ok) return Beneath::Unsafe;
+    if (!Check(name, norm)) return Beneath::Unsafe;
     int dirFd = -1;
     std::string leaf;
     return Walk(norm, true, true, dirFd, leaf);
@@ -266,7 +284,7 @@ Beneath SafeFolder::MakeFolders(std::string_view name) {
 Beneath SafeFolder::CreateFile(std::string_view name, bool replace, SafeFile& file) {
     file = SafeFile();
     std::string norm;
-    if (NormaliseName(name, norm) != NameCheck::Ok) return Beneath::Unsafe;
+    if (!Check(name, norm)) return Beneath::Unsafe;
     int dirFd = -1;
     std::string leaf;
     const Beneath walked = Walk(norm, true, false, dirFd, leaf);
@@ -290,7 +308,7 @@ Beneath SafeFolder::CreateFile(std::string_view name, bool replace, SafeFile& fi
 
 Beneath SafeFolder::CreateLink(std::string_view name, std::string_view target, bool replace) {
     std::string norm;
-    if (NormaliseName(name, norm) != NameCheck::Ok || !LinkStaysBeneath(norm, target)) return Beneath::Unsafe;
+    if (!Check(name, norm) || !LinkStaysBeneath(norm, target)) return Beneath::Unsafe;
     int dirFd = -1;
     std::string leaf;
     const Beneath walked = Walk(norm, true, false, dirFd, leaf);
@@ -310,7 +328,7 @@ Beneath SafeFolder::CreateLink(std::string_view name, std::string_view target, b
 Beneath SafeFolder::Examine(std::string_view name, EntryState& state) {
     state = EntryState();
     std::string norm;
-    if (NormaliseName(name, norm) != NameCheck::Ok) return Beneath::Unsafe;
+    if (!Check(name, norm)) return Beneath::Unsafe;
     int dirFd = -1;
     std::string leaf;
     const Beneath walked = Walk(norm, false, false, dirFd, leaf);
@@ -337,7 +355,7 @@ Beneath SafeFolder::Examine(std::string_view name, EntryState& state) {
 
 Beneath SafeFolder::SetFolderAttributes(std::string_view name, long long modTime, int permissions) {
     std::string norm;
-    if (NormaliseName(name, norm) != NameCheck::Ok) return Beneath::Unsafe;
+    if (!Check(name, norm)) return Beneath::Unsafe;
     int dirFd = -1;
     std::string leaf;
     const Beneath walked = Walk(norm, false, true, dirFd, leaf);
@@ -348,6 +366,108 @@ Beneath SafeFolder::SetFolderAttributes(std::string_view name, long long modTime
         const timespec times[2] = {{static_cast<time_t>(modTime), 0}, {static_cast<time_t>(modTime), 0}};
         if (::futimens(dirFd, times) != 0) return FailFromErrno();
     }
+    return Beneath::Ok;
+}
+
+Beneath SafeFolder::Remove(std::string_view name, bool folder) {
+    std::string norm;
+    if (!Check(name, norm)) return Beneath::Unsafe;
+    int dirFd = -1;
+    std::string leaf;
+    const Beneath walked = Walk(norm, false, false, dirFd, leaf);
+    if (walked != Beneath::Ok) return walked;
+    if (::unlinkat(dirFd, leaf.c_str(), folder ? AT_REMOVEDIR : 0) != 0) return FailFromErrno();
+    if (folder) {
+        // A removed folder held open in the chain must not stand in for a later one of that name.
+        std::size_t depth = 0;
+        for (char c : norm) depth += c == '/' ? 1 : 0;
+        if (depth < chain_.size() && chain_[depth].name == leaf) TrimChain(depth);
+    }
+    return Beneath::Ok;
+}
+
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const long written = RetryOnEintr([&] { return Sys().write(fd, data, n); });
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to) {
+    std::vector<char> buf(64 * 1024);
+    for (;;) {
+        const long got = RetryOnEintr([&] { return Sys().read(from, buf.data(), buf.size()); });
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!WriteAll(to, buf.data(), static_cast<std::size_t>(got))) return false;
+    }
+}
+
+Beneath CopyLinkAt(int fromDir, int toDir, const std::string& leaf, bool failIfExists) {
+    std::string text(4096, '\0');
+    const ssize_t n = ::readlinkat(fromDir, leaf.c_str(), text.data(), text.size());
+    if (n < 0) return FailFromErrno();
+    if (static_cast<std::size_t>(n) >= text.size()) return FailWith(ENAMETOOLONG);
+    text.resize(static_cast<std::size_t>(n));
+    if (::symlinkat(text.c_str(), toDir, leaf.c_str()) == 0) return Beneath::Ok;
+    if (errno != EEXIST || failIfExists) return FailFromErrno();
+    struct stat st {};
+    if (::fstatat(toDir, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailFromErrno();
+    if (S_ISDIR(st.st_mode)) return FailWith(EISDIR);
+    if (::unlinkat(toDir, leaf.c_str(), 0) != 0 || ::symlinkat(text.c_str(), toDir, leaf.c_str()) != 0)
+        return FailFromErrno();
+    return Beneath::Ok;
+}
+
+}  // namespace
+
+Beneath SafeFolder::CopyFrom(SafeFolder& from, std::string_view name, bool failIfExists) {
+    std::string fromNorm;
+    std::string norm;
+    if (!from.Check(name, fromNorm) || !Check(name, norm)) return Beneath::Unsafe;
+    if (&from == this) return FailWith(EINVAL);  // the two walks would share one chain
+    int fromDir = -1;
+    std::string fromLeaf;
+    Beneath walked = from.Walk(fromNorm, false, false, fromDir, fromLeaf);
+    if (walked != Beneath::Ok) return walked;
+    int toDir = -1;
+    std::string leaf;
+    walked = Walk(norm, false, false, toDir, leaf);
+    if (walked != Beneath::Ok) return walked;
+
+    struct stat st {};
+    if (::fstatat(fromDir, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailFromErrno();
+    if (S_ISLNK(st.st_mode)) return CopyLinkAt(fromDir, toDir, fromLeaf, failIfExists);
+    if (!S_ISREG(st.st_mode)) return FailWith(EINVAL);
+    const int in =
+        RetryOnEintr([&] { return ::openat(fromDir, fromLeaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+    if (in < 0) return FailFromErrno();
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    const int out = RetryOnEintr([&] { return ::openat(toDir, leaf.c_str(), flags, 0600); });
+    if (out < 0) {
+        const int code = errno;
+        CloseFd(in);
+        return FailWith(code);
+    }
+    const bool copied = CopyBytes(in, out);
+    const int code = errno;
+    CloseFd(in);
+    if (!copied) {
+        CloseFd(out);
+        return FailWith(code);
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    (void)::fchmod(out, st.st_mode & 07777);
+    (void)::futimens(out, times);
+    if (Sys().close(out) != 0) return FailFromErrno();
     return Beneath::Ok;
 }
 

@@ -1,7 +1,8 @@
 // platform::SafeFolder: the one checkpoint for names taken from outside (archive entries, setup
-// descriptions, uninstall records). A name is normalised first (no absolute path, drive prefix or
-// ".." component), then reached beneath the base folder one component at a time without following
-// symbolic links, so nothing it names can lie outside the base.
+// descriptions, uninstall records) and for the entries of trees that are copied or removed. A name
+// is normalised first (no absolute path, drive prefix or ".." component), then reached beneath the
+// base folder one component at a time without following symbolic links, so nothing it names can
+// lie outside the base.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,12 @@ bool LinkStaysBeneath(std::string_view link, std::string_view target);
 enum class Beneath { Ok, Unsafe, Exists, Failed };
 
 enum class EntryType { Missing, File, Folder, Link, Other };
+
+// How a SafeFolder reads the names it is given. Outside: a name taken from outside, normalised by
+// NormaliseName. Local: a name read from the disk itself (a tree being copied or removed), where
+// only "/" separates components, so a "\" or "C:" is part of a file name; empty, "." and ".."
+// components, a leading "/" and NUL bytes are still refused.
+enum class NameRule { Outside, Local };
 
 struct EntryState {
     EntryType type = EntryType::Missing;
@@ -74,7 +81,7 @@ class SafeFolder {
 public:
     // Opens base, which must be an existing folder (links on the way to it are the caller's own
     // choice and are followed). nullptr on failure, with LastError() set.
-    static std::unique_ptr<SafeFolder> Open(const std::string& base);
+    static std::unique_ptr<SafeFolder> Open(const std::string& base, NameRule rule = NameRule::Outside);
     ~SafeFolder();
     SafeFolder(const SafeFolder&) = delete;
     SafeFolder& operator=(const SafeFolder&) = delete;
@@ -104,8 +111,21 @@ public:
     // of the folder name.
     Beneath SetFolderAttributes(std::string_view name, long long modTime, int permissions);
 
+    // Removes the file, link or (with folder set) empty folder name. A link is removed itself;
+    // what it points to stays.
+    Beneath Remove(std::string_view name, bool folder);
+
+    // Copies the entry name beneath from to name beneath this base, whose folder must exist: a
+    // file with its bytes, permission bits and access and modification times; a symbolic link as
+    // a link with the same text. With failIfExists an existing entry fails (EEXIST); otherwise an
+    // existing file is overwritten and an existing link replaced. A link at the target is never
+    // written through. from must be another SafeFolder.
+    Beneath CopyFrom(SafeFolder& from, std::string_view name, bool failIfExists);
+
 private:
-    SafeFolder(std::string base, int fd) : base_(std::move(base)), baseFd_(fd) {}
+    SafeFolder(std::string base, int fd, NameRule rule) : base_(std::move(base)), baseFd_(fd), rule_(rule) {}
+    // The checked, "/"-joined form of name under this folder's rule; false if it is refused.
+    bool Check(std::string_view name, std::string& norm) const;
     // Walks to the folder holding the last component of the normalised name (the whole name when
     // whole is set); on Ok, dirFd and leaf describe it. The chain of open folders is kept, so
     // entries of one folder cost no walk.
@@ -114,6 +134,7 @@ private:
 
     std::string base_;
     int baseFd_;
+    NameRule rule_;
     struct Link {
         std::string name;
         int fd;

@@ -192,4 +192,81 @@ TEST_F(SafeFolderTest, LinksAndAttributes) {
     EXPECT_EQ(state.permissions, 0750u);
 }
 
+TEST_F(SafeFolderTest, RemovesEntriesNotWhatLinksPointTo) {
+    EXPECT_EQ(Write("a/b/c.txt", "c"), Beneath::Ok);
+    fs::create_symlink(root_ / "outside/keep.txt", root_ / "base/a/filelink");
+    fs::create_directory_symlink(root_ / "outside", root_ / "base/a/dirlink");
+
+    EXPECT_EQ(folder_->Remove("a/filelink", false), Beneath::Ok);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / "base/a/filelink")));
+    EXPECT_EQ(folder_->Remove("a/dirlink/keep.txt", false), Beneath::Unsafe);
+    EXPECT_EQ(folder_->Remove("a/dirlink", false), Beneath::Ok);
+    EXPECT_EQ(folder_->Remove("../outside/keep.txt", false), Beneath::Unsafe);
+    ExpectOutsideUntouched();
+
+    EXPECT_EQ(folder_->Remove("a/b", true), Beneath::Failed);  // not empty
+    EXPECT_EQ(platform::LastError(), ENOTEMPTY);
+    EXPECT_EQ(folder_->Remove("a/b/c.txt", false), Beneath::Ok);
+    EXPECT_EQ(folder_->Remove("a/b", true), Beneath::Ok);
+    EXPECT_FALSE(fs::exists(root_ / "base/a/b"));
+    // A folder made again under the removed one's name is the one written to.
+    EXPECT_EQ(Write("a/b/d.txt", "d"), Beneath::Ok);
+    EXPECT_EQ(Slurp(root_ / "base/a/b/d.txt"), "d");
+    EXPECT_EQ(folder_->Remove("a/missing", false), Beneath::Failed);
+    EXPECT_EQ(platform::LastError(), ENOENT);
+}
+
+TEST_F(SafeFolderTest, CopiesFilesAndLinksToAnotherBase) {
+    fs::create_directories(root_ / "copy/lib");
+    auto into = platform::SafeFolder::Open((root_ / "copy").string());
+    ASSERT_TRUE(into);
+    platform::SafeFile file;
+    ASSERT_EQ(folder_->CreateFile("lib/mode.txt", true, file), Beneath::Ok);
+    EXPECT_TRUE(file.Write("bytes", 5));
+    EXPECT_TRUE(file.SetPermissions(0640));
+    EXPECT_TRUE(file.SetModTime(1234567890));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(folder_->CreateLink("lib/libx.so", "mode.txt", false), Beneath::Ok);
+
+    EXPECT_EQ(into->CopyFrom(*folder_, "lib/mode.txt", true), Beneath::Ok);
+    EXPECT_EQ(Slurp(root_ / "copy/lib/mode.txt"), "bytes");
+    platform::EntryState state;
+    EXPECT_EQ(into->Examine("lib/mode.txt", state), Beneath::Ok);
+    EXPECT_EQ(state.permissions, 0640u);
+    EXPECT_EQ(state.modTime, 1234567890);
+    EXPECT_EQ(into->CopyFrom(*folder_, "lib/libx.so", true), Beneath::Ok);
+    EXPECT_EQ(fs::read_symlink(root_ / "copy/lib/libx.so"), "mode.txt");
+
+    EXPECT_EQ(into->CopyFrom(*folder_, "lib/mode.txt", true), Beneath::Failed);
+    EXPECT_EQ(platform::LastError(), EEXIST);
+    EXPECT_EQ(into->CopyFrom(*folder_, "lib/libx.so", false), Beneath::Ok);  // a link is replaced
+    EXPECT_EQ(into->CopyFrom(*folder_, "missing/x", false), Beneath::Failed);
+    EXPECT_EQ(into->CopyFrom(*folder_, "../outside/keep.txt", false), Beneath::Unsafe);
+
+    // A link at the target is never written through.
+    fs::create_symlink(root_ / "outside/keep.txt", root_ / "copy/lib/out.txt");
+    EXPECT_EQ(Write("lib/out.txt", "evil"), Beneath::Ok);
+    EXPECT_EQ(into->CopyFrom(*folder_, "lib/out.txt", false), Beneath::Failed);
+    EXPECT_EQ(platform::LastError(), ELOOP);
+    ExpectOutsideUntouched();
+}
+
+TEST_F(SafeFolderTest, LocalNamesSplitOnlyAtSlashes) {
+    auto local = platform::SafeFolder::Open((root_ / "base").string(), platform::NameRule::Local);
+    ASSERT_TRUE(local);
+    platform::SafeFile file;
+    ASSERT_EQ(local->CreateFile("a\\b", true, file), Beneath::Ok);
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(fs::is_regular_file(root_ / "base/a\\b"));
+    ASSERT_EQ(local->CreateFile("c:x", true, file), Beneath::Ok);
+    EXPECT_TRUE(file.Close());
+    platform::EntryState state;
+    EXPECT_EQ(local->Examine("c:x", state), Beneath::Ok);
+    EXPECT_EQ(state.type, platform::EntryType::File);
+    EXPECT_EQ(local->Remove("a\\b", false), Beneath::Ok);
+    EXPECT_FALSE(fs::exists(root_ / "base/a\\b"));
+    for (const char* name : {"", "/etc", "../x", "a/../b", "./a", "a//b", "a/"})
+        EXPECT_EQ(local->Examine(name, state), Beneath::Unsafe) << name;
+}
+
 }  // namespace

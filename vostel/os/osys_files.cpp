@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
-#include "platform/beneath.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/safe_path.h"
 #include "platform/syscalls.h"
 #include "vostel/core/stringarray.h"
 #include "vostel/os/assert.h"
@@ -40,6 +41,18 @@ STRINGARRAY ListTree(const STRING& base, const char* mask, int recursive) {
     OSYS::ListFiles(base.CStr(), mask, &list, recursive);
     list.AppendItem(base);
     return list;
+}
+
+// What rel names beneath folder, never following a link; Missing when it cannot be reached.
+platform::EntryType TypeBeneath(platform::SafeFolder* folder, const std::string& rel) {
+    platform::EntryState state;
+    if (!folder || folder->Examine(rel, state) != platform::Beneath::Ok) return platform::EntryType::Missing;
+    return state.type;
+}
+
+// The base folder of a tree, whose entries are named as read from the disk.
+std::unique_ptr<platform::SafeFolder> OpenTree(const STRING& base) {
+    return platform::SafeFolder::Open(base.CStr(), platform::NameRule::Local);
 }
 
 // The separator-normal form of a path given to a tree operation.
@@ -151,6 +164,8 @@ int OSYS::TreeCopy(const char* from, const char* to, const char* mask, int recur
     const STRING target = TreeBase(to);
     if (source.IsEmpty() || target.IsEmpty()) return 0;
     const STRINGARRAY list = ListTree(source, mask, recursive);
+    const std::unique_ptr<platform::SafeFolder> sourceTree = OpenTree(source);
+    std::unique_ptr<platform::SafeFolder> targetTree;
     int ok = 1;
     for (int i = list.NumItems() - 1; i >= 0; --i) {
         std::string rel;
@@ -158,12 +173,17 @@ int OSYS::TreeCopy(const char* from, const char* to, const char* mask, int recur
             AssertMsg(0, "source.Left(fl)==from", "osysfile", __LINE__, list[i].CStr(), 0);
             continue;
         }
-        const platform::EntryKind kind = platform::KindBeneath(source.CStr(), rel);
         if (rel.empty()) {
             if (!CreateDirectoryPath(target.CStr())) ok = 0;
-        } else if (kind == platform::EntryKind::Directory) {
-            if (!platform::MakeDirsBeneath(target.CStr(), rel)) ok = 0;
-        } else if (!platform::CopyBeneath(source.CStr(), target.CStr(), rel, failIfExists != 0)) {
+            continue;
+        }
+        // The target's base exists once the tree's own entry (listed last, met first) is done.
+        if (!targetTree) targetTree = OpenTree(target);
+        const platform::EntryType type = TypeBeneath(sourceTree.get(), rel);
+        if (type == platform::EntryType::Folder) {
+            if (!targetTree || targetTree->MakeFolders(rel) != platform::Beneath::Ok) ok = 0;
+        } else if (!sourceTree || !targetTree ||
+                   targetTree->CopyFrom(*sourceTree, rel, failIfExists != 0) != platform::Beneath::Ok) {
             LOGIT("OSYS::TreeCopy %s failed, errno=%d\n", list[i].CStr(), errno);
             ok = 0;
         }
@@ -182,13 +202,14 @@ int OSYS::TreeDel(const char* dir, const char* mask, int recursive) {
         list = ListTree(base, mask, recursive);
     else
         list.AppendItem(base);
+    const std::unique_ptr<platform::SafeFolder> folder = link ? nullptr : OpenTree(base);
 
     for (int i = list.NumItems() - 1; i >= 0; --i) {
         std::string rel;
         if (!RelativeTo(base, list[i], rel) || rel.empty()) continue;
-        const platform::EntryKind kind = platform::KindBeneath(base.CStr(), rel);
-        if (kind == platform::EntryKind::Missing || kind == platform::EntryKind::Directory) continue;
-        platform::RemoveBeneath(base.CStr(), rel, false);
+        const platform::EntryType type = TypeBeneath(folder.get(), rel);
+        if (type == platform::EntryType::Missing || type == platform::EntryType::Folder) continue;
+        folder->Remove(rel, false);
         list.DeleteItem(i);
     }
     for (int i = 0; i < list.NumItems(); ++i) {
@@ -197,7 +218,7 @@ int OSYS::TreeDel(const char* dir, const char* mask, int recursive) {
         if (rel.empty()) {
             if (!link) ::rmdir(base.CStr());
         } else {
-            platform::RemoveBeneath(base.CStr(), rel, true);
+            if (folder) folder->Remove(rel, true);
         }
     }
     return list.NumItems();
