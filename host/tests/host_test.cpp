@@ -1,4 +1,4 @@
-// The reference host on its own: module loading, code pages and the screen buffer. Everything the
+// The reference host on its own: module loading, code pages, the screen buffer and received bytes. Everything the
 // plug-in's tests conclude rests on these being right.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "host/codepages.h"
 #include "host/plugin_module.h"
 #include "host/screen_buffer.h"
+#include "host/terminal.h"
 #include "platform/module.h"
 
 using namespace vekhost;
@@ -164,6 +165,25 @@ TEST(ScreenBuffer, SelectiveBlankSparesProtectedCells) {
     EXPECT_EQ(s.Row(0), "pp");
     s.Blank(0, 0, 4, false, ' ');
     EXPECT_EQ(s.Row(0), "");
+}
+
+TEST(Terminal, BytesReachTheModuleZeroExtended) {
+    std::string error;
+    const auto module = PluginModule::Load(PLAVAN_MODULE_PATH, &error);
+    ASSERT_NE(module, nullptr) << error;
+    // Long enough for whole blocks of sixteen and a tail, with bytes on both sides of 0x80.
+    std::string bytes;
+    for (int i = 0; i < 37; ++i) bytes += static_cast<char>(i % 2 ? 0xA0 + i : 'a' + i % 26);
+    std::u16string zeroExtended;
+    for (const char c : bytes) zeroExtended += static_cast<char16_t>(static_cast<unsigned char>(c));
+    Terminal fromBytes(*module, 3), fromWide(*module, 3);
+    fromBytes.Start();
+    fromWide.Start();
+    fromBytes.Feed(std::string_view(bytes));
+    fromWide.Feed(std::u16string_view(zeroExtended));
+    for (int column = 0; column < 40; ++column)
+        EXPECT_EQ(fromBytes.Screen().Cell(column, 0).ch, fromWide.Screen().Cell(column, 0).ch) << column;
+    EXPECT_EQ(fromBytes.Screen().CursorX(), 37);
 }
 
 }  // namespace
