@@ -1,5 +1,5 @@
-// The reference host on its own: module loading, code pages, the screen buffer and received bytes. Everything the
-// plug-in's tests conclude rests on these being right.
+// The reference host on its own: module loading, code pages, the screen buffer and received
+// bytes. Everything the plug-in's tests conclude rests on these being right.
 
 #include <gtest/gtest.h>
 
