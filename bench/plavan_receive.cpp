@@ -2,12 +2,13 @@
 // full-screen application's mix of cursor addressing and text, and the same data in one-byte
 // pieces. The reference is the host's screen write alone (the floor the emulation adds to).
 // Three generated streams of about 50 MB, as they come from a pty (lines end in CR LF) and fed
-// in 4 KiB blocks at 80x24, give the throughput to set beside other emulators on the same
-// bytes: plain text lines, text with colours and cursor moves every few words, and many short
-// lines, where nearly every line feed scrolls.
+// in 4 KiB blocks at 80x24, are measured side by side with libvterm on the same bytes (when it is
+// installed): plain text lines, text with colours and cursor moves every few words, and many
+// short lines, where nearly every line feed scrolls.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,10 @@
 #include <vector>
 
 #include "host/terminal.h"
+
+#ifdef HALVO_HAVE_VTERM
+#include <vterm.h>
+#endif
 
 namespace {
 
@@ -162,18 +167,47 @@ void FeedStream(benchmark::State& state, const std::string& data) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void BM_Stream50MB_PlainLines(benchmark::State& state) {
+// Each stream is generated once and shared by the plug-in and the reference.
+const std::string& PlainLinesStream() {
     static const std::string data = PlainLines();
-    FeedStream(state, data);
+    return data;
 }
-void BM_Stream50MB_ColouredText(benchmark::State& state) {
+const std::string& ColouredTextStream() {
     static const std::string data = ColouredText();
-    FeedStream(state, data);
+    return data;
 }
-void BM_Stream50MB_ShortLines(benchmark::State& state) {
+const std::string& ShortLinesStream() {
     static const std::string data = ShortLines();
-    FeedStream(state, data);
+    return data;
 }
+
+void BM_Stream50MB_PlainLines(benchmark::State& state) { FeedStream(state, PlainLinesStream()); }
+void BM_Stream50MB_ColouredText(benchmark::State& state) { FeedStream(state, ColouredTextStream()); }
+void BM_Stream50MB_ShortLines(benchmark::State& state) { FeedStream(state, ShortLinesStream()); }
+
+#ifdef HALVO_HAVE_VTERM
+// The reference: libvterm turning the same bytes into its screen model (VTermScreen), 80x24, in
+// 4 KiB writes.
+void FeedVterm(benchmark::State& state, const std::string& data) {
+    VTerm* vt = vterm_new(24, 80);
+    vterm_set_utf8(vt, 0);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < data.size(); at += 4096)
+            vterm_input_write(vt, data.data() + at, std::min<std::size_t>(4096, data.size() - at));
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
+        benchmark::DoNotOptimize(cell);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+    vterm_free(vt);
+}
+
+void BM_Stream50MB_PlainLines_Vterm(benchmark::State& state) { FeedVterm(state, PlainLinesStream()); }
+void BM_Stream50MB_ColouredText_Vterm(benchmark::State& state) { FeedVterm(state, ColouredTextStream()); }
+void BM_Stream50MB_ShortLines_Vterm(benchmark::State& state) { FeedVterm(state, ShortLinesStream()); }
+#endif
 
 void Feed(benchmark::State& state, const std::string& data, std::size_t piece) {
     vekhost::Terminal t(Module(), 3);
@@ -220,6 +254,11 @@ void BM_PlainTextHostOnly(benchmark::State& state) {
 BENCHMARK(BM_Stream50MB_PlainLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stream50MB_ColouredText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stream50MB_ShortLines)->Unit(benchmark::kMillisecond);
+#ifdef HALVO_HAVE_VTERM
+BENCHMARK(BM_Stream50MB_PlainLines_Vterm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_ColouredText_Vterm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_ShortLines_Vterm)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_PlainText);
 BENCHMARK(BM_PlainTextHostOnly);
 BENCHMARK(BM_FullScreenApplication);
