@@ -14,7 +14,7 @@
 #include "platform/lockfile.h"
 #include "platform/process.h"
 #include "platform/program.h"
-#include "platform/special_folders.h"
+#include "platform/shell_folders.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/filename.h"
 #include "vostel/os/getprivilege.h"

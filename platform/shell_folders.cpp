@@ -1,6 +1,6 @@
 // Special folders from HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and the user directories file
 // ($XDG_CONFIG_HOME/user-dirs.dirs); for root, machine-wide places.
-#include "platform/special_folders.h"
+#include "platform/shell_folders.h"
 
 #include <pwd.h>
 #include <unistd.h>
