@@ -24,18 +24,7 @@
 
 namespace {
 
-const vekhost::PluginModule& Module() {
-    static const std::unique_ptr<vekhost::PluginModule> module = [] {
-        std::string error;
-        auto loaded = vekhost::PluginModule::Load(PLAVAN_MODULE_PATH, &error);
-        if (!loaded) {
-            std::fprintf(stderr, "cannot load %s: %s\n", PLAVAN_MODULE_PATH, error.c_str());
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *module;
-}
+const vekhost::PluginModule& Module() { return vekhost::PluginModule::Shared(PLAVAN_MODULE_PATH); }
 
 std::string PlainText() {
     std::string text;

@@ -1,10 +1,25 @@
 #include "host/plugin_module.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/module.h"
 
 namespace vekhost {
+
+const PluginModule& PluginModule::Shared(const char* name) {
+    static const std::unique_ptr<PluginModule> module = [name] {
+        std::string error;
+        auto loaded = Load(name, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "cannot load %s: %s\n", name, error.c_str());
+            std::abort();
+        }
+        return loaded;
+    }();
+    return *module;
+}
 
 std::unique_ptr<PluginModule> PluginModule::Load(const char* name, std::string* error) {
     std::unique_ptr<PluginModule> module(new PluginModule);

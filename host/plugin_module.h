@@ -21,6 +21,9 @@ class PluginModule {
 public:
     // Null when the module cannot be loaded or lacks an export; Error() of the loader says why.
     static std::unique_ptr<PluginModule> Load(const char* name, std::string* error = nullptr);
+    // The module at name, loaded once for the whole process; a program that cannot go on without
+    // it (benchmark, fuzz target) stops with the loader's message when it is missing.
+    static const PluginModule& Shared(const char* name);
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;

@@ -14,6 +14,17 @@ constexpr int kScratch = 4096;
 
 using ZlibStep = int (*)(z_streamp, int);
 
+// Reports a zlib status that ends a step (silently: the assertion hook only); with a stream, the
+// input it had left is part of the detail.
+void ReportStatus(int line, int status, const z_stream* zs = nullptr) {
+    char info[64];
+    if (zs)
+        std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status, static_cast<int>(zs->avail_in));
+    else
+        std::snprintf(info, sizeof info, "status= %d", status);
+    AssertMsg(0, "FALSE", kTag, line, info, 1);
+}
+
 // Runs one step function over all of in with partial flushes, collecting the output in 4096-byte
 // pieces. No progress (Z_BUF_ERROR) ends the step, successfully when the input is used up.
 int Drive(z_stream& zs, ZlibStep step, int line, const BINARY& in, BINARY& out) {
@@ -32,10 +43,7 @@ int Drive(z_stream& zs, ZlibStep step, int line, const BINARY& in, BINARY& out) 
             break;
         }
         if (status < 0 || status > Z_STREAM_END) {
-            char info[64];
-            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status,
-                          static_cast<int>(zs.avail_in));
-            AssertMsg(0, "FALSE", kTag, line, info, 1);
+            ReportStatus(line, status, &zs);
             ok = 0;
             break;
         }
@@ -91,9 +99,7 @@ int GZIP::DeflateInit(int level) {
     streams_->deflater = z_stream{};
     const int status = deflateInit(&streams_->deflater, level);
     if (status != Z_OK) {
-        char info[32];
-        std::snprintf(info, sizeof info, "status= %d", status);
-        AssertMsg(0, "FALSE", kTag, __LINE__, info, 1);
+        ReportStatus(__LINE__, status);
         return 0;
     }
     compressing_ = 1;
@@ -118,10 +124,7 @@ int GZIP::DeflateEnd(BINARY& out) {
         zs.avail_out = kScratch;
         status = deflate(&zs, Z_FINISH);
         if (status != Z_OK && status != Z_STREAM_END) {
-            char info[64];
-            std::snprintf(info, sizeof info, "status= %d, avail_in= %d", status,
-                          static_cast<int>(zs.avail_in));
-            AssertMsg(0, "FALSE", kTag, __LINE__, info, 1);
+            ReportStatus(__LINE__, status, &zs);
             break;
         }
         out.Append(reinterpret_cast<const char*>(scratch), kScratch - static_cast<int>(zs.avail_out));
@@ -137,9 +140,7 @@ int GZIP::InflateInit() {
     streams_->inflater = z_stream{};
     const int status = inflateInit(&streams_->inflater);
     if (status != Z_OK) {
-        char info[32];
-        std::snprintf(info, sizeof info, "status= %d", status);
-        AssertMsg(0, "FALSE", kTag, __LINE__, info, 1);
+        ReportStatus(__LINE__, status);
         return 0;
     }
     decompressing_ = 1;
