@@ -5,6 +5,7 @@
 #include "vostel/stores/hash.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,7 +83,11 @@ struct Cleanup {
     }
 } cleanup;
 
-// Load alone: the table is freed outside the timing.
+// Load alone: the table is freed outside the timing, and the freed memory given back to the
+// system, so every load starts from the heap a program's first load meets. Without that, glibc
+// keeps the memory of a freed small table for the next load but returns that of a large one,
+// and the sizes would be measured under different conditions (page faults for one, none for
+// the other).
 void BM_HashLoad(benchmark::State& state) {
     const ConfigFile& f = File(static_cast<int>(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
@@ -91,6 +96,7 @@ void BM_HashLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(h.get());
         state.PauseTiming();
         h.reset();
+        malloc_trim(0);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

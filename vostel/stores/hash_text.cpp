@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -75,6 +76,15 @@ void AppendKeyString(STRING& out, const STRING& text) {
     }
 }
 
+std::size_t CountLines(std::string_view text) {
+    std::size_t n = 1;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr; ++p)
+        ++n;
+    return n;
+}
+
 std::string_view View(const BINARY& b) {
     return {b.Buffer != nullptr ? b.Buffer : "", static_cast<std::size_t>(b.Length())};
 }
@@ -92,7 +102,7 @@ HASH::Parsed HASH::Parse(std::string_view text) {
         STRING* value;
     };
     Parsed parsed;
-    const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::size_t count = CountLines(text);
     std::vector<Line> lines;
     lines.reserve(count);
     parsed.pool.Reserve(count);

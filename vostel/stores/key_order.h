@@ -79,12 +79,66 @@ struct KeySlot {
     std::uint32_t index;
 };
 
+namespace detail {
+
+// Byte `depth` (0..15) of a folded key head.
+inline unsigned HeadByte(const KeyHead& h, int depth) {
+    const std::uint64_t word = depth < 8 ? h.first : h.second;
+    return static_cast<unsigned>(word >> (56 - 8 * (depth & 7))) & 0xFF;
+}
+
+// Sorts [begin, end), whose heads agree on their first `depth` bytes: most-significant-byte
+// radix passes in place over the heads (a pass over records that all share the next byte only
+// counts), handing small ranges and ranges whose heads are used up to the comparison sort.
+template <class Record, class Less>
+void RadixSortHeads(Record* begin, Record* end, int depth, const Less& less) {
+    constexpr std::ptrdiff_t kSmall = 48;
+    while (end - begin > kSmall && depth < 16) {
+        std::array<std::size_t, 256> count{};
+        for (const Record* r = begin; r != end; ++r) ++count[HeadByte(r->head, depth)];
+        const auto n = static_cast<std::size_t>(end - begin);
+        if (count[HeadByte(begin->head, depth)] == n) {
+            // One bucket: nothing to move. A zero byte means every key here ended: equal keys.
+            if (HeadByte(begin->head, depth) == 0) break;
+            ++depth;
+            continue;
+        }
+        std::array<std::size_t, 256> next{}, bucketEnd{};
+        for (std::size_t b = 0, at = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            bucketEnd[b] = at;
+        }
+        // Each record goes straight to its bucket's next free place, taking the record there
+        // along to its own place in turn.
+        for (std::size_t b = 0; b < 256; ++b) {
+            while (next[b] < bucketEnd[b]) {
+                Record carried = std::move(begin[next[b]]);
+                unsigned d = HeadByte(carried.head, depth);
+                while (d != b) {
+                    std::swap(carried, begin[next[d]++]);
+                    d = HeadByte(carried.head, depth);
+                }
+                begin[next[b]++] = std::move(carried);
+            }
+        }
+        for (std::size_t b = 1, at = count[0]; b < 256; at += count[b], ++b)
+            if (count[b] > 1) RadixSortHeads(begin + at, begin + at + count[b], depth + 1, less);
+        // Bucket 0: keys that end here, all equal; only their positions are left to order.
+        end = begin + count[0];
+        depth = 16;
+    }
+    std::sort(begin, end, less);
+}
+
+}  // namespace detail
+
 // Sorts records that carry a key head and a position (`head`, `index`) by key; equal keys keep
 // the order of their positions, so the result is that of a stable sort, without the stable
 // sort's buffer. keyOf(record) gives the key's text; it is asked for only when two heads tie.
 template <class Record, class KeyOf>
 void SortByKey(std::vector<Record>& records, KeyOf keyOf) {
-    std::sort(records.begin(), records.end(), [&keyOf](const Record& a, const Record& b) {
+    const auto less = [&keyOf](const Record& a, const Record& b) {
         if (a.head.first != b.head.first) return a.head.first < b.head.first;
         if (a.head.second != b.head.second) return a.head.second < b.head.second;
         if (!a.head.Whole()) {
@@ -92,7 +146,8 @@ void SortByKey(std::vector<Record>& records, KeyOf keyOf) {
             if (c != 0) return c < 0;
         }
         return a.index < b.index;
-    });
+    };
+    detail::RadixSortHeads(records.data(), records.data() + records.size(), 0, less);
 }
 
 }  // namespace halvo::stores

@@ -263,7 +263,9 @@ TEST(HashOrder, LargeTablesSortLikeAStableSort) {
     std::vector<Row> fileOrder;
     std::string text;
     for (int i = 0; i < 20000; ++i) {
-        std::string key = (rng() % 3 == 0) ? "SamePrefixLongerThan16_" : "";
+        // Shared prefixes that put the deciding bytes before, across and past the first 16.
+        static const char* const prefixes[] = {"", "", "Prefix", "SamePrefixLong", "SamePrefixLongerThan16_"};
+        std::string key = prefixes[rng() % 5];
         const int len = 1 + static_cast<int>(rng() % 5);
         for (int j = 0; j < len; ++j) key.push_back(alphabet[rng() % alphabet.size()]);
         fileOrder.push_back({key, std::to_string(i)});
