@@ -146,7 +146,12 @@ void BM_HashLookup(benchmark::State& state) {
 void Sizes(benchmark::internal::Benchmark* b) {
     for (const int sorted : {1, 0})
         for (const int n : {10000, 100000, 1000000}) b->Args({n, sorted});
-    b->ArgNames({"lines", "sorted"})->Unit(benchmark::kMillisecond);
+    // Medians of three interleaved runs (see ./run bench): the ratios between sizes and against
+    // inih are read from these.
+    b->ArgNames({"lines", "sorted"})
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(BM_HashLoad)->Apply(Sizes);

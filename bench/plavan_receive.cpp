@@ -24,7 +24,9 @@
 
 namespace {
 
-const vekhost::PluginModule& Module() { return vekhost::PluginModule::Shared(PLAVAN_MODULE_PATH); }
+const vekhost::PluginModule& Module() {
+    return vekhost::PluginModule::Shared(PLAVAN_MODULE_PATH);
+}
 
 std::string PlainText() {
     std::string text;
@@ -170,9 +172,15 @@ const std::string& ShortLinesStream() {
     return data;
 }
 
-void BM_Stream50MB_PlainLines(benchmark::State& state) { FeedStream(state, PlainLinesStream()); }
-void BM_Stream50MB_ColouredText(benchmark::State& state) { FeedStream(state, ColouredTextStream()); }
-void BM_Stream50MB_ShortLines(benchmark::State& state) { FeedStream(state, ShortLinesStream()); }
+void BM_Stream50MB_PlainLines(benchmark::State& state) {
+    FeedStream(state, PlainLinesStream());
+}
+void BM_Stream50MB_ColouredText(benchmark::State& state) {
+    FeedStream(state, ColouredTextStream());
+}
+void BM_Stream50MB_ShortLines(benchmark::State& state) {
+    FeedStream(state, ShortLinesStream());
+}
 
 #ifdef HALVO_HAVE_VTERM
 // The reference: libvterm turning the same bytes into its screen model (VTermScreen), 80x24, in
@@ -193,9 +201,15 @@ void FeedVterm(benchmark::State& state, const std::string& data) {
     vterm_free(vt);
 }
 
-void BM_Stream50MB_PlainLines_Vterm(benchmark::State& state) { FeedVterm(state, PlainLinesStream()); }
-void BM_Stream50MB_ColouredText_Vterm(benchmark::State& state) { FeedVterm(state, ColouredTextStream()); }
-void BM_Stream50MB_ShortLines_Vterm(benchmark::State& state) { FeedVterm(state, ShortLinesStream()); }
+void BM_Stream50MB_PlainLines_Vterm(benchmark::State& state) {
+    FeedVterm(state, PlainLinesStream());
+}
+void BM_Stream50MB_ColouredText_Vterm(benchmark::State& state) {
+    FeedVterm(state, ColouredTextStream());
+}
+void BM_Stream50MB_ShortLines_Vterm(benchmark::State& state) {
+    FeedVterm(state, ShortLinesStream());
+}
 #endif
 
 void Feed(benchmark::State& state, const std::string& data, std::size_t piece) {
@@ -238,15 +252,22 @@ void BM_PlainTextHostOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// The side-by-side figures move by 10-20% with the machine's load from one minute to the next:
+// each stream is measured five times, and `./run bench` interleaves the runs of the plug-in and
+// the reference, so their medians are taken under the same conditions.
+void Repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Stream50MB_PlainLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stream50MB_ColouredText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stream50MB_ShortLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_PlainLines)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredText)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ShortLines)->Apply(Repeated);
 #ifdef HALVO_HAVE_VTERM
-BENCHMARK(BM_Stream50MB_PlainLines_Vterm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stream50MB_ColouredText_Vterm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stream50MB_ShortLines_Vterm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream50MB_PlainLines_Vterm)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredText_Vterm)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ShortLines_Vterm)->Apply(Repeated);
 #endif
 BENCHMARK(BM_PlainText);
 BENCHMARK(BM_PlainTextHostOnly);
