@@ -1,10 +1,11 @@
 // Received data through the terminal plug-in and the reference host: plain text screens, a
 // full-screen application's mix of cursor addressing and text, and the same data in one-byte
 // pieces. The reference is the host's screen write alone (the floor the emulation adds to).
-// Three generated streams of about 50 MB, as they come from a pty (lines end in CR LF) and fed
-// in 4 KiB blocks at 80x24, are measured side by side with libvterm on the same bytes (when it is
-// installed): plain text lines, text with colours and cursor moves every few words, and many
-// short lines, where nearly every line feed scrolls.
+// Generated streams of about 50 MB, as they come from a pty (lines end in CR LF) and fed in 4 KiB
+// blocks at 80x24, are measured side by side with libvterm on the same bytes (when it is
+// installed): plain text lines; coloured text with cursor moves every few words, once as lines
+// that scroll and once addressed all over the screen; and many short lines, where nearly every
+// line feed scrolls.
 
 #include <benchmark/benchmark.h>
 
@@ -69,14 +70,17 @@ std::string PlainLines() {
 }
 
 // Words of 2 to 9 letters; every few words (one to four) the colour or rendition changes, and
-// every few words (one to six) the cursor moves: to a position, to a column, right or up. About
-// 0.7 sequences per word, one per 9 bytes.
-std::string ColouredText() {
+// every few words (one to six) the cursor moves. With `acrossScreen` the moves go to any
+// position, to a column, right or up, so the cursor seldom reaches the last row and hardly
+// anything scrolls (a full-screen application); without it they stay on the current line (to a
+// position on it, to a column, right or left), and the lines scroll as a shell's coloured output
+// does. About 0.7 sequences per word.
+std::string ColouredText(bool acrossScreen) {
     std::mt19937 rng(2);
     std::string text;
     text.reserve(kStreamSize + 100);
     char sequence[32];
-    int column = 0;
+    int column = 0, row = 1;
     int untilColour = 1, untilMove = 1;
     while (text.size() < kStreamSize) {
         if (--untilColour == 0) {
@@ -106,7 +110,8 @@ std::string ColouredText() {
             untilMove = 1 + static_cast<int>(rng() % 6);
             switch (rng() % 4) {
                 case 0:
-                    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", 1 + static_cast<int>(rng() % 24),
+                    if (acrossScreen) row = 1 + static_cast<int>(rng() % 24);
+                    std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row,
                                   1 + static_cast<int>(rng() % 60));
                     column = 0;
                     break;
@@ -118,7 +123,13 @@ std::string ColouredText() {
                     std::snprintf(sequence, sizeof sequence, "\x1b[%dC", 1 + static_cast<int>(rng() % 5));
                     break;
                 default:
-                    std::snprintf(sequence, sizeof sequence, "\x1b[%dA", 1 + static_cast<int>(rng() % 3));
+                    if (acrossScreen) {
+                        const int up = 1 + static_cast<int>(rng() % 3);
+                        std::snprintf(sequence, sizeof sequence, "\x1b[%dA", up);
+                        row = std::max(1, row - up);
+                    } else {
+                        std::snprintf(sequence, sizeof sequence, "\x1b[%dD", 1 + static_cast<int>(rng() % 5));
+                    }
                     break;
             }
             text += sequence;
@@ -126,6 +137,7 @@ std::string ColouredText() {
         if (column > 60) {
             text += "\r\n";
             column = 0;
+            row = std::min(24, row + 1);
         }
     }
     return text;
@@ -163,8 +175,12 @@ const std::string& PlainLinesStream() {
     static const std::string data = PlainLines();
     return data;
 }
-const std::string& ColouredTextStream() {
-    static const std::string data = ColouredText();
+const std::string& ColouredLinesStream() {
+    static const std::string data = ColouredText(false);
+    return data;
+}
+const std::string& ColouredScreenStream() {
+    static const std::string data = ColouredText(true);
     return data;
 }
 const std::string& ShortLinesStream() {
@@ -175,8 +191,11 @@ const std::string& ShortLinesStream() {
 void BM_Stream50MB_PlainLines(benchmark::State& state) {
     FeedStream(state, PlainLinesStream());
 }
-void BM_Stream50MB_ColouredText(benchmark::State& state) {
-    FeedStream(state, ColouredTextStream());
+void BM_Stream50MB_ColouredLines(benchmark::State& state) {
+    FeedStream(state, ColouredLinesStream());
+}
+void BM_Stream50MB_ColouredScreen(benchmark::State& state) {
+    FeedStream(state, ColouredScreenStream());
 }
 void BM_Stream50MB_ShortLines(benchmark::State& state) {
     FeedStream(state, ShortLinesStream());
@@ -204,8 +223,11 @@ void FeedVterm(benchmark::State& state, const std::string& data) {
 void BM_Stream50MB_PlainLines_Vterm(benchmark::State& state) {
     FeedVterm(state, PlainLinesStream());
 }
-void BM_Stream50MB_ColouredText_Vterm(benchmark::State& state) {
-    FeedVterm(state, ColouredTextStream());
+void BM_Stream50MB_ColouredLines_Vterm(benchmark::State& state) {
+    FeedVterm(state, ColouredLinesStream());
+}
+void BM_Stream50MB_ColouredScreen_Vterm(benchmark::State& state) {
+    FeedVterm(state, ColouredScreenStream());
 }
 void BM_Stream50MB_ShortLines_Vterm(benchmark::State& state) {
     FeedVterm(state, ShortLinesStream());
@@ -262,11 +284,13 @@ void Repeated(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Stream50MB_PlainLines)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredText)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredLines)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredScreen)->Apply(Repeated);
 BENCHMARK(BM_Stream50MB_ShortLines)->Apply(Repeated);
 #ifdef HALVO_HAVE_VTERM
 BENCHMARK(BM_Stream50MB_PlainLines_Vterm)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredText_Vterm)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredLines_Vterm)->Apply(Repeated);
+BENCHMARK(BM_Stream50MB_ColouredScreen_Vterm)->Apply(Repeated);
 BENCHMARK(BM_Stream50MB_ShortLines_Vterm)->Apply(Repeated);
 #endif
 BENCHMARK(BM_PlainText);

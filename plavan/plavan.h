@@ -79,7 +79,8 @@ private:
 
     // Interpreter (sequence.cpp): rewriting and dispatch.
     int Vt52ToAnsi(const unsigned short* in, unsigned short* out, int capacity) const;
-    const char* Interpret(const unsigned short* ctrlseq, int emulation);  // after the printer check
+    // After the printer check; length is that of the NUL-terminated sequence (below 1024).
+    const char* Interpret(const unsigned short* seq, int length, int emulation);
     const char* ExecuteEscape(const unsigned short* seq, int length, int emulation);
     const char* ExecuteControl(const plavan::CSIPARAMS& p, int emulation);
 

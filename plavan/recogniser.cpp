@@ -169,7 +169,7 @@ void PLAVAN::CompleteSequence() {
         // On the ANSI emulations a printed sequence is not logged either.
         if (IsAnsi(EmulationNumber)) return;
     } else {
-        text = Interpret(seq, EmulationNumber);
+        text = Interpret(seq, length, EmulationNumber);
     }
     if (VekPublic->popts->capture_filter == 0) {
         std::array<char, kSequenceMax> bytes;

@@ -101,19 +101,18 @@ const char* PLAVAN::ExecuteSequence(const unsigned short* ctrlseq, int emulation
         PrintSequence(job, ctrlseq);
         return nullptr;
     }
-    return Interpret(ctrlseq, emulation);
-}
-
-const char* PLAVAN::Interpret(const unsigned short* ctrlseq, int emulation) {
     int length = 0;
     while (length < kSequenceMax && ctrlseq[length]) ++length;
     if (length >= kSequenceMax) {
         AssertMsg(0, "wcslen(ctrlseq)<ARRAYMAX(sequence)", "vt", __LINE__, "PLAVAN::ExecuteSequence", 0);
         length = kSequenceMax - 1;
     }
+    return Interpret(ctrlseq, length, emulation);
+}
+
+const char* PLAVAN::Interpret(const unsigned short* seq, int length, int emulation) {
     // Nothing here changes the sequence, so it is read where it lies; only VT52 rewriting needs
     // room of its own.
-    const unsigned short* seq = ctrlseq;
     unsigned short rewritten[32];
     if (emulation == EMU_VT52) {
         length = Vt52ToAnsi(seq, rewritten, 32);
