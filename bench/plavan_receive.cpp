@@ -156,8 +156,11 @@ std::string ShortLines() {
     return text;
 }
 
+using Stream = const std::string& (*)();
+
 // One stream, generated once, through a fresh VT220 session in 4 KiB blocks per iteration.
-void FeedStream(benchmark::State& state, const std::string& data) {
+void BM_Stream50MB(benchmark::State& state, Stream stream) {
+    const std::string& data = stream();
     vekhost::Terminal t(Module(), 3);
     t.KeepCallRecords(false);
     t.SetCapturing(false);
@@ -188,23 +191,11 @@ const std::string& ShortLinesStream() {
     return data;
 }
 
-void BM_Stream50MB_PlainLines(benchmark::State& state) {
-    FeedStream(state, PlainLinesStream());
-}
-void BM_Stream50MB_ColouredLines(benchmark::State& state) {
-    FeedStream(state, ColouredLinesStream());
-}
-void BM_Stream50MB_ColouredScreen(benchmark::State& state) {
-    FeedStream(state, ColouredScreenStream());
-}
-void BM_Stream50MB_ShortLines(benchmark::State& state) {
-    FeedStream(state, ShortLinesStream());
-}
-
 #ifdef HALVO_HAVE_VTERM
 // The reference: libvterm turning the same bytes into its screen model (VTermScreen), 80x24, in
 // 4 KiB writes.
-void FeedVterm(benchmark::State& state, const std::string& data) {
+void BM_Stream50MB_Vterm(benchmark::State& state, Stream stream) {
+    const std::string& data = stream();
     VTerm* vt = vterm_new(24, 80);
     vterm_set_utf8(vt, 0);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -220,18 +211,6 @@ void FeedVterm(benchmark::State& state, const std::string& data) {
     vterm_free(vt);
 }
 
-void BM_Stream50MB_PlainLines_Vterm(benchmark::State& state) {
-    FeedVterm(state, PlainLinesStream());
-}
-void BM_Stream50MB_ColouredLines_Vterm(benchmark::State& state) {
-    FeedVterm(state, ColouredLinesStream());
-}
-void BM_Stream50MB_ColouredScreen_Vterm(benchmark::State& state) {
-    FeedVterm(state, ColouredScreenStream());
-}
-void BM_Stream50MB_ShortLines_Vterm(benchmark::State& state) {
-    FeedVterm(state, ShortLinesStream());
-}
 #endif
 
 void Feed(benchmark::State& state, const std::string& data, std::size_t piece) {
@@ -283,15 +262,15 @@ void Repeated(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_Stream50MB_PlainLines)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredLines)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredScreen)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ShortLines)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB, PlainLines, &PlainLinesStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB, ColouredLines, &ColouredLinesStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB, ColouredScreen, &ColouredScreenStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB, ShortLines, &ShortLinesStream)->Apply(Repeated);
 #ifdef HALVO_HAVE_VTERM
-BENCHMARK(BM_Stream50MB_PlainLines_Vterm)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredLines_Vterm)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ColouredScreen_Vterm)->Apply(Repeated);
-BENCHMARK(BM_Stream50MB_ShortLines_Vterm)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB_Vterm, PlainLines, &PlainLinesStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB_Vterm, ColouredLines, &ColouredLinesStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB_Vterm, ColouredScreen, &ColouredScreenStream)->Apply(Repeated);
+BENCHMARK_CAPTURE(BM_Stream50MB_Vterm, ShortLines, &ShortLinesStream)->Apply(Repeated);
 #endif
 BENCHMARK(BM_PlainText);
 BENCHMARK(BM_PlainTextHostOnly);
