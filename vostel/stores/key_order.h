@@ -103,16 +103,13 @@ void RadixSortHeads(Record* begin, Record* end, int depth, const Less& less) {
             ++depth;
             continue;
         }
-        std::array<std::size_t, 256> next{}, bucketEnd{};
-        for (std::size_t b = 0, at = 0; b < 256; ++b) {
-            next[b] = at;
-            at += count[b];
-            bucketEnd[b] = at;
-        }
+        std::array<std::size_t, 256> next;  // each bucket's next free place
+        for (std::size_t b = 0, at = 0; b < 256; at += count[b], ++b) next[b] = at;
         // Each record goes straight to its bucket's next free place, taking the record there
         // along to its own place in turn.
-        for (std::size_t b = 0; b < 256; ++b) {
-            while (next[b] < bucketEnd[b]) {
+        for (std::size_t b = 0, at = 0; b < 256; at += count[b], ++b) {
+            const std::size_t bucketEnd = at + count[b];
+            while (next[b] < bucketEnd) {
                 Record carried = std::move(begin[next[b]]);
                 unsigned d = HeadByte(carried.head, depth);
                 while (d != b) {
