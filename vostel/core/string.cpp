@@ -84,6 +84,19 @@ std::string LeadingTokens(std::string_view text, char delim, int n) {
     return out;
 }
 
+// The list with `insert` as token n (padded with empty tokens as needed), followed by the tokens from
+// `restFrom` on: n + 1 replaces token n, n inserts before it. delim is one character.
+std::string SplicedTokens(std::string_view text, const char* delim, int n, const char* insert, int restFrom) {
+    std::string out = LeadingTokens(text, delim[0], n);
+    out.append(insert);
+    const TokenSpan rest = FindTokenSpan(text, ByteSet(delim), restFrom, true);
+    if (rest.exists) {
+        out.push_back(delim[0]);
+        out.append(text.substr(rest.start));
+    }
+    return out;
+}
+
 // _stricmp-style search: the first place at or after start where pat matches without case.
 std::size_t FindNoCase(std::string_view hay, std::string_view pat, std::size_t start) {
     if (pat.empty()) return start <= hay.size() ? start : std::string_view::npos;
@@ -485,14 +498,7 @@ STRING& STRING::ReplaceToken(int n, const char* delim, const char* text) {
     delim = NULLCHECK(delim, "ReplaceToken delim");
     text = NULLCHECK(text, "ReplaceToken");
     if (!Check(std::strlen(delim) == 1, "strlen(delim)==1", __LINE__) || n < 0) return *this;
-    const std::string_view old = CText(Buffer, StrLen);
-    std::string out = LeadingTokens(old, delim[0], n);
-    out.append(text);
-    const TokenSpan rest = FindTokenSpan(old, ByteSet(delim), n + 1, true);
-    if (rest.exists) {
-        out.push_back(delim[0]);
-        out.append(old.substr(rest.start));
-    }
+    const std::string out = SplicedTokens(CText(Buffer, StrLen), delim, n, text, n + 1);
     if (Check(out.size() <= INT_MAX - 2, "size<=INT_MAX", __LINE__))
         Make(static_cast<int>(out.size()), out.data());
     return *this;
@@ -502,14 +508,7 @@ STRING& STRING::InsertToken(int n, const char* delim, const char* text) {
     delim = NULLCHECK(delim, "InsertToken delim");
     text = NULLCHECK(text, "InsertToken");
     if (!Check(std::strlen(delim) == 1, "strlen(delim)==1", __LINE__) || n < 0) return *this;
-    const std::string_view old = CText(Buffer, StrLen);
-    std::string out = LeadingTokens(old, delim[0], n);
-    out.append(text);
-    const TokenSpan rest = FindTokenSpan(old, ByteSet(delim), n, true);
-    if (rest.exists) {
-        out.push_back(delim[0]);
-        out.append(old.substr(rest.start));
-    }
+    const std::string out = SplicedTokens(CText(Buffer, StrLen), delim, n, text, n);
     if (Check(out.size() <= INT_MAX - 2, "size<=INT_MAX", __LINE__))
         Make(static_cast<int>(out.size()), out.data());
     return *this;

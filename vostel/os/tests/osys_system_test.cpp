@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "drop_capability.h"
 #include "os_sandbox.h"
 #include "platform/privileges.h"
 #include "platform/program.h"
@@ -241,15 +240,6 @@ int RecordShutdown(bool reboot) {
     ++gShutdownCalls;
     gShutdownReboot = reboot ? 1 : 0;
     return 1;
-}
-
-bool DropPermitted(int capability) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    data[capability / 32].permitted &= ~(1u << (capability % 32));
-    data[capability / 32].effective &= ~(1u << (capability % 32));
-    return syscall(SYS_capset, &header, data) == 0;
 }
 
 TEST(OsysSystem, ShutdownOnlyWithThePrivilege) {

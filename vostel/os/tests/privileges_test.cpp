@@ -1,13 +1,12 @@
 #include "platform/privileges.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "drop_capability.h"
 #include "platform/priority.h"
 #include "platform/security.h"
 #include "vostel/os/assert.h"
@@ -16,17 +15,6 @@
 #include "vostel/os/raisepriority.h"
 
 namespace {
-
-// Removes a capability from the calling thread's permitted and effective sets for good; the
-// tests do it only on threads of their own.
-bool DropPermitted(int capability) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3];
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    data[capability / 32].permitted &= ~(1u << (capability % 32));
-    data[capability / 32].effective &= ~(1u << (capability % 32));
-    return syscall(SYS_capset, &header, data) == 0;
-}
 
 // Runs f on a thread that may not raise its priority: no CAP_SYS_NICE and a nice limit of 0.
 template <class F>
