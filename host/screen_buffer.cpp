@@ -1,7 +1,15 @@
 #include "host/screen_buffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vekhost {
 
@@ -55,18 +63,46 @@ void ScreenBuffer::SetCursor(int column, int row) {
     y_ = std::clamp(row, 0, rows_ - 1);
 }
 
+namespace {
+
+// Cells for the characters up to the first BS, at most `count`: each is the pen (a whole cell with
+// the character bits clear) ORed with its character. Returns how many were written.
+int PutChars(CELL* cells, const unsigned short* chars, int count, std::uint64_t pen) {
+    static_assert(std::endian::native == std::endian::little && offsetof(CELL, ch) == 0);
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time while none of them is a BS.
+    const __m128i bs = _mm_set1_epi16(0x08), zero = _mm_setzero_si128();
+    const __m128i pens = _mm_set1_epi64x(static_cast<long long>(pen));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, bs))) break;
+        const __m128i low = _mm_unpacklo_epi16(eight, zero), high = _mm_unpackhi_epi16(eight, zero);
+        __m128i* out = reinterpret_cast<__m128i*>(cells + i);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi32(low, zero), pens));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi32(low, zero), pens));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi32(high, zero), pens));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi32(high, zero), pens));
+    }
+#endif
+    for (; i < count && chars[i] != 0x08; ++i) {
+        const std::uint64_t cell = pen | chars[i];
+        std::memcpy(cells + i, &cell, sizeof cell);
+    }
+    return i;
+}
+
+}  // namespace
+
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
-    CELL pen = Current(' ');
+    std::uint64_t pen;
+    const CELL blankPen = Current(0);
+    std::memcpy(&pen, &blankPen, sizeof pen);
     int x = x_, y = y_;
     CELL* row = RowCells(y);
     for (int i = 0; i < count;) {
         // Straight along the row up to its last cell or a BS.
-        const int n = std::min(count - i, columns_ - 1 - x);
-        int j = 0;
-        for (; j < n && chars[i + j] != 0x08; ++j) {
-            pen.ch = chars[i + j];
-            row[x + j] = pen;
-        }
+        const int j = PutChars(row + x, chars + i, std::min(count - i, columns_ - 1 - x), pen);
         x += j;
         i += j;
         if (i >= count) break;
@@ -75,8 +111,7 @@ void ScreenBuffer::Write(const unsigned short* chars, int count) {
             if (x > 0) --x;
             continue;
         }
-        pen.ch = ch;
-        row[x] = pen;  // the last cell of the row
+        PutChars(row + x, &ch, 1, pen);  // the last cell of the row
         if (y < rows_ - 1) {
             x = 0;
             row = RowCells(++y);

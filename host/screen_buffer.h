@@ -12,12 +12,15 @@ namespace vekhost {
 // Rendition bits of a cell: bit n for SGR rendition n; bit 9 marks a protected cell.
 inline constexpr unsigned short CELL_PROTECTED = 1 << 9;
 
+// Eight bytes without padding, so that a row is written a whole cell at a time.
 struct CELL {
     unsigned short ch = ' ';
     unsigned short attr = 0;
     unsigned char fg = 7;
     unsigned char bg = 0;
+    unsigned short spare = 0;
 };
+static_assert(sizeof(CELL) == 8);
 
 class ScreenBuffer {
 public:

@@ -72,7 +72,8 @@ public:
 
 private:
     // Recogniser (recogniser.cpp).
-    void CollectSequenceChar(unsigned short c);
+    const unsigned short* ReceiveText(const unsigned short* at, const unsigned short* end);
+    const unsigned short* ReceiveSequence(const unsigned short* at, const unsigned short* end);
     void CompleteSequence();
     void BatchScroll(const unsigned short* chars, int count);
     void PrintRun(const unsigned short* begin, const unsigned short* end);
@@ -193,6 +194,8 @@ private:
     };
     std::array<SETTABLE, 6> SetTables;
     int NextSetTable = 0;
+    int LastSetTable = 0;  // the one found last, looked at first
     const SETTABLE& SetTable(int left, int right, int sessionCodePage);
+    const SETTABLE& FindSetTable(int left, int right, int sessionCodePage);  // or makes it
     bool NoColours = false;  // "{color}" is among the options
 };

@@ -99,12 +99,6 @@ void PLAVAN::PrintRun(const unsigned short* begin, const unsigned short* end) {
     if (end > begin) PrintText(begin, static_cast<int>(end - begin));
 }
 
-void PLAVAN::CollectSequenceChar(unsigned short c) {
-    *CurrentSequencePtr++ = c & 0xFF;
-    // A sequence that fills the buffer is complete there: nothing is ever stored past its end.
-    if (CurrentSequencePtr - CurrentSequence >= kSequenceMax - 1) SequenceState = 0;
-}
-
 void PLAVAN::Receive(const unsigned short* chars, int count) {
     if (!chars) count = 0;
     if (count == -1) count = WideLength(chars);
@@ -112,48 +106,86 @@ void PLAVAN::Receive(const unsigned short* chars, int count) {
 
     if (SequenceState == 0) BatchScroll(chars, count);
 
-    // The host's session object stays the same while it calls us.
-    VekSession* const session = VekPublic->Session;
-    const unsigned short* run = chars;
+    const unsigned short* at = chars;
     const unsigned short* const end = chars + count;
-    for (const unsigned short* at = chars; at < end; ++at) {
-        unsigned short c = *at;
-        if (SequenceState == 0) {
-            // Characters above 0xFF are always text, whatever their low byte says.
-            if (c <= 0xFF) session->AdvanceSequence(&SequenceState, c, 1);
-            if (SequenceState == 0) {
-                if (IsControl(c)) {
-                    PrintRun(run, at);
-                    // Only a NUL needs to know about the printer: it is dropped unless printing.
-                    if (c != 0 || PrinterJob()) ControlChar(c, 1);
-                    run = at + 1;
-                } else if (((c ^ *run) & 0x80) && at > run) {
-                    PrintRun(run, at);
-                    run = at;
-                }
-                continue;
-            }
-            PrintRun(run, at);
-            if (CurrentSequencePtr - CurrentSequence >= kSequenceMax)
-                AssertMsg(0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
-                          "vt", __LINE__, "PLAVAN::Receive", 0);
-            CurrentSequencePtr = CurrentSequence;
-            CollectSequenceChar(c);
-            if (SequenceState != 0) continue;
-        } else if (c == BS) {
-            if (CurrentSequencePtr > CurrentSequence) --CurrentSequencePtr;
-            continue;
-        } else {
-            if (c == 0) c = CR;
-            CollectSequenceChar(c);
-            if (SequenceState != 0) session->AdvanceSequence(&SequenceState, c, 1);
-            if (SequenceState != 0) continue;
-        }
-        CompleteSequence();
-        run = at + 1;
+    if (count == 0) {
+        // An empty print still carries out a pending wrap.
+        if (SequenceState == 0) PrintText(chars, 0);
+    } else if (SequenceState != 0) {
+        at = ReceiveSequence(at, end);
     }
-    if (SequenceState == 0 && (end > run || count == 0)) PrintText(run, static_cast<int>(end - run));
+    // Text and sequences take turns to the end of the block.
+    while (at < end) {
+        at = ReceiveText(at, end);
+        if (at < end) at = ReceiveSequence(at, end);
+    }
     CheckScreenState();
+}
+
+// Prints the text from `at` on, cut into runs and control characters, up to the end of the block
+// or a character that opens a sequence; that one is collected. Returns the position after the
+// last character taken.
+const unsigned short* PLAVAN::ReceiveText(const unsigned short* at, const unsigned short* end) {
+    const unsigned short* run = at;
+    for (; at < end; ++at) {
+        // Characters above 0xFF are always text, whatever their low byte says.
+        if (*at <= 0xFF) {
+            // (The host's session object is looked up each time: holding it costs more.)
+            VekPublic->Session->AdvanceSequence(&SequenceState, *at, 1);
+            if (SequenceState != 0) {
+                PrintRun(run, at);
+                if (CurrentSequencePtr - CurrentSequence >= kSequenceMax)
+                    AssertMsg(0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
+                              "vt", __LINE__, "PLAVAN::Receive", 0);
+                CurrentSequence[0] = *at & 0xFF;
+                CurrentSequencePtr = CurrentSequence + 1;
+                return at + 1;
+            }
+        }
+        const unsigned short c = *at;
+        if (IsControl(c)) {
+            PrintRun(run, at);
+            // Only a NUL needs to know about the printer: it is dropped unless printing.
+            if (c != 0 || PrinterJob()) ControlChar(c, 1);
+            run = at + 1;
+        } else if (((c ^ *run) & 0x80) && at > run) {
+            PrintRun(run, at);
+            run = at;
+        }
+    }
+    PrintRun(run, end);
+    return end;
+}
+
+// Collects the characters of the open sequence from `at` on and runs it once it is complete.
+// Returns the position after the last character taken.
+const unsigned short* PLAVAN::ReceiveSequence(const unsigned short* at, const unsigned short* end) {
+    VekSession* const session = VekPublic->Session;
+    // The next free place is held here and stored when the loop ends; only the recogniser's state
+    // goes through the host.
+    unsigned short* next = CurrentSequencePtr;
+    // A sequence that fills the buffer is complete there: nothing is ever stored past its end.
+    unsigned short* const last = CurrentSequence + kSequenceMax - 1;
+    for (; at < end; ++at) {
+        unsigned short c = *at;
+        if (c == BS) {
+            if (next > CurrentSequence) --next;
+            continue;
+        }
+        if (c == 0) c = CR;
+        *next++ = c & 0xFF;
+        if (next >= last)
+            SequenceState = 0;
+        else
+            session->AdvanceSequence(&SequenceState, c, 1);
+        if (SequenceState == 0) {
+            CurrentSequencePtr = next;
+            CompleteSequence();
+            return at + 1;
+        }
+    }
+    CurrentSequencePtr = next;
+    return end;
 }
 
 void PLAVAN::CompleteSequence() {

@@ -2,12 +2,31 @@
 // host's 16-bit characters; and a typed character back through a national set.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "plavan/charsets.h"
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
 
 using namespace plavan;
+
+namespace {
+
+// Whether every character is below 0x80: four at a time, as one word.
+bool AllBelow0x80(const unsigned short* chars, int count) {
+    std::uint64_t any = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, chars + i, sizeof four);
+        any |= four;
+    }
+    for (; i < count; ++i) any |= chars[i];
+    return (any & 0xFF80FF80FF80FF80u) == 0;
+}
+
+}  // namespace
 
 unsigned short PLAVAN::CodePageChar(int codepage, unsigned char byte) {
     for (const CODEPAGETABLE& table : CodePageTables)
@@ -27,8 +46,21 @@ void PLAVAN::SingleShiftTo(int set) {
 }
 
 const PLAVAN::SETTABLE& PLAVAN::SetTable(int left, int right, int sessionCodePage) {
-    for (const SETTABLE& table : SetTables)
-        if (table.Left == left && table.Right == right && table.CodePage == sessionCodePage) return table;
+    const SETTABLE& last = SetTables[static_cast<std::size_t>(LastSetTable)];
+    if (last.Left == left && last.Right == right && last.CodePage == sessionCodePage) [[likely]]
+        return last;
+    return FindSetTable(left, right, sessionCodePage);
+}
+
+const PLAVAN::SETTABLE& PLAVAN::FindSetTable(int left, int right, int sessionCodePage) {
+    for (std::size_t t = 0; t < SetTables.size(); ++t) {
+        const SETTABLE& table = SetTables[t];
+        if (table.Left == left && table.Right == right && table.CodePage == sessionCodePage) {
+            LastSetTable = static_cast<int>(t);
+            return table;
+        }
+    }
+    LastSetTable = NextSetTable;
     SETTABLE& table = SetTables[static_cast<std::size_t>(NextSetTable)];
     NextSetTable = (NextSetTable + 1) % static_cast<int>(SetTables.size());
     const bool sni = EmulationNumber == EMU_SNI97801;
@@ -62,12 +94,9 @@ int PLAVAN::TranslateRun(unsigned short* chars, int count) {
     }
     // GL's set for the left half, GR's for the right half, composed with their code pages.
     const SETTABLE& composed = SetTable(G[GL & 3], G[GR & 3], session);
-    if (composed.AsciiSame && i < count) {
-        // Plain 7-bit text shown as it comes needs no change at all.
-        unsigned short any = 0;
-        for (int j = i; j < count; ++j) any |= chars[j];
-        if (any < 0x80) return CharsetCodePage(G[GL & 3], session);
-    }
+    // Plain 7-bit text shown as it comes needs no change at all.
+    if (composed.AsciiSame && i < count && AllBelow0x80(chars + i, count - i))
+        return CharsetCodePage(G[GL & 3], session);
     const unsigned short* table = composed.Chars.data();
     int lastHigh = -1;  // bit 7 of the last character of the rest, -1 for none
     for (; i < count; ++i) {
