@@ -92,6 +92,21 @@ int PutChars(CELL* cells, const unsigned short* chars, int count, std::uint64_t 
     return i;
 }
 
+// `count` copies of one cell: four at a time where the processor has SSE2.
+void FillCells(CELL* cells, int count, const CELL& cell) {
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i two = _mm_set1_epi64x(static_cast<long long>(word));
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), two);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 2), two);
+    }
+#endif
+    for (; i < count; ++i) std::memcpy(cells + i, &word, sizeof word);
+}
+
 }  // namespace
 
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
@@ -128,7 +143,7 @@ void ScreenBuffer::Fill(unsigned short ch, int count, int column, int row) {
     // Row by row from the position on, to the end of the screen at most.
     for (int r = row, c = column; count > 0 && r < rows_; ++r, c = 0) {
         const int n = std::min(count, columns_ - c);
-        std::fill_n(RowCells(r) + c, n, cell);
+        FillCells(RowCells(r) + c, n, cell);
         count -= n;
     }
 }
@@ -158,7 +173,7 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
     const int height = bottom - top + 1;
     count = std::min(count, height);
     const CELL blank = Blanked(' ');
-    const auto blankRow = [&](int r) { std::fill(RowCells(r) + left, RowCells(r) + right + 1, blank); };
+    const auto blankRow = [&](int r) { FillCells(RowCells(r) + left, right - left + 1, blank); };
     if (left == 0 && right == columns_ - 1) {
         // Whole rows: only their numbers move, and the line sizes go with them.
         const auto first = static_cast<std::ptrdiff_t>(top), last = static_cast<std::ptrdiff_t>(bottom) + 1;

@@ -93,6 +93,7 @@ private:
 
     // Character sets (translate.cpp).
     int TranslateRun(unsigned short* chars, int count);
+    int TranslateShifted(unsigned short* chars, int count, int sessionCodePage, int& lastSet);
     int TranslateTyped(int character) const;
     unsigned short CodePageChar(int codepage, unsigned char byte);
     void SingleShiftTo(int set);
@@ -134,7 +135,7 @@ private:
     void Identify(int emulation);
 
     // Printer (printer.cpp).
-    VEKJOB PrinterJob() const;
+    VEKJOB PrinterJob() const { return VekPublic->Session->PrinterControl(0, 0); }
     bool VTprints(const unsigned short* chars, int count);
     void PrintSequence(VEKJOB job, const unsigned short* seq);
     static bool IsEndOfPrinting(const unsigned short* seq);

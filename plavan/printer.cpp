@@ -9,10 +9,6 @@
 
 using namespace plavan;
 
-VEKJOB PLAVAN::PrinterJob() const {
-    return VekPublic->Session->PrinterControl(0, 0);
-}
-
 bool PLAVAN::IsEndOfPrinting(const unsigned short* seq) {
     if (seq[0] == ESC) return seq[1] == '[' && seq[2] == '4' && seq[3] == 'i';
     return seq[0] == CSI && seq[1] == '4' && seq[2] == 'i';

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
 #include "vostel/os/assert.h"
@@ -40,6 +44,20 @@ constexpr std::array<bool, 256> kEndsEscapeSequence = [] {
                   c == '}' || c == '|' || c == '\\';
     return ends;
 }();
+
+// The collected characters (each below 0x100) as bytes. Eight at a time where the processor has
+// SSE2: the buffer is a whole number of eights long, so the last eight read stay inside it.
+void NarrowSequence(const unsigned short (&sequence)[kSequenceMax], int count, char* bytes) {
+    static_assert(kSequenceMax % 8 == 0);
+#if defined(__SSE2__)
+    for (int i = 0; i < count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(eight, eight));
+    }
+#else
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(sequence[i]);
+#endif
+}
 
 // What may follow ESC [ or CSI in a sequence that does not stop the batch-scroll count: digits,
 // ";" and "[" ending in "m" or "C". Returns the position after it, or -1.
@@ -205,7 +223,7 @@ void PLAVAN::CompleteSequence() {
     }
     if (VekPublic->popts->capture_filter == 0) {
         std::array<char, kSequenceMax> bytes;
-        for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seq[i]);
+        NarrowSequence(CurrentSequence, length, bytes.data());
         VekPublic->LogSequence(bytes.data(), length);
     } else if (text) {
         VekPublic->LogSequence(text, static_cast<int>(std::char_traits<char>::length(text)));

@@ -62,13 +62,18 @@ CSIPARAMS ParseControlSequence(const unsigned short* seq, int length) {
     int semicolons = 0, k = 0, value = 0;
     for (; i < length; ++i) {
         const int c = seq[i];
-        if (IsDigit(c)) {
-            value = std::min(value * 10 + (c - '0'), CSIPARAMS::kValueMax);
-        } else if (!IsSpace(c)) {
-            if (c == ';') ++semicolons;
-            if (k < CSIPARAMS::kMax) p.P[k++] = value;
-            value = 0;
+        if (const unsigned digit = static_cast<unsigned>(c - '0'); digit <= 9) {
+            // Held at the largest value once it would pass it.
+            static_assert(CSIPARAMS::kValueMax == 99999);
+            value = value < 10000 ? value * 10 + static_cast<int>(digit) : CSIPARAMS::kValueMax;
+            continue;
         }
+        if (c == ';')
+            ++semicolons;
+        else if (IsSpace(c))
+            continue;
+        if (k < CSIPARAMS::kMax) p.P[k++] = value;
+        value = 0;
     }
     if (k < CSIPARAMS::kMax) p.P[k] = value;
     semicolons = std::min(semicolons, CSIPARAMS::kMax - 1);

@@ -26,6 +26,19 @@ bool AllBelow0x80(const unsigned short* chars, int count) {
     return (any & 0xFF80FF80FF80FF80u) == 0;
 }
 
+// Each character below 0x100 through the table; those above stay. Returns bit 7 of the last one
+// translated, -1 when there was none.
+[[gnu::noinline]] int TranslateThrough(const unsigned short* table, unsigned short* chars, int count) {
+    int lastHigh = -1;
+    for (int i = 0; i < count; ++i) {
+        const unsigned short c = chars[i];
+        if (c > 0xFF) continue;
+        lastHigh = c & 0x80;
+        chars[i] = table[c];
+    }
+    return lastHigh;
+}
+
 }  // namespace
 
 unsigned short PLAVAN::CodePageChar(int codepage, unsigned char byte) {
@@ -79,32 +92,33 @@ const PLAVAN::SETTABLE& PLAVAN::FindSetTable(int left, int right, int sessionCod
     return table;
 }
 
-int PLAVAN::TranslateRun(unsigned short* chars, int count) {
-    const int session = VekPublic->popts->codepage;
-    int lastSet = G[GL & 3];  // the set of the last character translated, G[GL] without any
+// The single shift applies to the first character only: translates up to and including it, with
+// the set it invokes alone. Returns how many characters were taken; `lastSet` is the set used.
+int PLAVAN::TranslateShifted(unsigned short* chars, int count, int sessionCodePage, int& lastSet) {
     int i = 0;
-    // A single shift applies to the first character only.
     for (; i < count && SingleShift >= 0; ++i) {
         const unsigned short c = chars[i];
         if (c > 0xFF) continue;
         lastSet = G[(c & 0x80 ? GR : GL) & 3];
-        chars[i] = SetTable(lastSet, lastSet, session).Chars[c];
+        chars[i] = SetTable(lastSet, lastSet, sessionCodePage).Chars[c];
         GL = SingleShift;
         SingleShift = -1;
     }
+    return i;
+}
+
+int PLAVAN::TranslateRun(unsigned short* chars, int count) {
+    const int session = VekPublic->popts->codepage;
+    int lastSet = G[GL & 3];  // the set of the last character translated, G[GL] without any
+    int i = 0;
+    if (SingleShift >= 0) [[unlikely]]
+        i = TranslateShifted(chars, count, session, lastSet);
     // GL's set for the left half, GR's for the right half, composed with their code pages.
     const SETTABLE& composed = SetTable(G[GL & 3], G[GR & 3], session);
     // Plain 7-bit text shown as it comes needs no change at all.
-    if (composed.AsciiSame && i < count && AllBelow0x80(chars + i, count - i))
+    if (composed.AsciiSame && i < count && AllBelow0x80(chars + i, count - i)) [[likely]]
         return CharsetCodePage(G[GL & 3], session);
-    const unsigned short* table = composed.Chars.data();
-    int lastHigh = -1;  // bit 7 of the last character of the rest, -1 for none
-    for (; i < count; ++i) {
-        const unsigned short c = chars[i];
-        if (c > 0xFF) continue;
-        lastHigh = c & 0x80;
-        chars[i] = table[c];
-    }
+    const int lastHigh = TranslateThrough(composed.Chars.data(), chars + i, count - i);
     if (lastHigh >= 0) lastSet = G[(lastHigh ? GR : GL) & 3];
     return CharsetCodePage(lastSet, session);
 }
