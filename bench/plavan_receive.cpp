@@ -253,11 +253,13 @@ void BM_PlainTextHostOnly(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-// The side-by-side figures move by 10-20% with the machine's load from one minute to the next:
-// each stream is measured five times, and `./run bench` interleaves the runs of the plug-in and
-// the reference, so their medians are taken under the same conditions.
+// The side-by-side figures move by 10-25% with the machine's load from one minute to the next:
+// each stream is measured ten times, and `./run bench` interleaves the runs of the plug-in and
+// the reference, so their medians are taken under the same conditions. "min" is the least
+// disturbed run of each (its time; the same function gives the lowest bytes_per_second).
 void Repeated(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 
 #if defined(__SSE2__)
@@ -85,34 +84,27 @@ int PutChars(CELL* cells, const unsigned short* chars, int count, std::uint64_t 
         _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi32(high, zero), pens));
     }
 #endif
-    for (; i < count && chars[i] != 0x08; ++i) {
-        const std::uint64_t cell = pen | chars[i];
-        std::memcpy(cells + i, &cell, sizeof cell);
-    }
+    for (; i < count && chars[i] != 0x08; ++i) cells[i] = std::bit_cast<CELL>(pen | chars[i]);
     return i;
 }
 
 // `count` copies of one cell: four at a time where the processor has SSE2.
 void FillCells(CELL* cells, int count, const CELL& cell) {
-    std::uint64_t word;
-    std::memcpy(&word, &cell, sizeof word);
     int i = 0;
 #if defined(__SSE2__)
-    const __m128i two = _mm_set1_epi64x(static_cast<long long>(word));
+    const __m128i two = _mm_set1_epi64x(std::bit_cast<long long>(cell));
     for (; i + 4 <= count; i += 4) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), two);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 2), two);
     }
 #endif
-    for (; i < count; ++i) std::memcpy(cells + i, &word, sizeof word);
+    for (; i < count; ++i) cells[i] = cell;
 }
 
 }  // namespace
 
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
-    std::uint64_t pen;
-    const CELL blankPen = Current(0);
-    std::memcpy(&pen, &blankPen, sizeof pen);
+    const auto pen = std::bit_cast<std::uint64_t>(Current(0));
     int x = x_, y = y_;
     CELL* row = RowCells(y);
     for (int i = 0; i < count;) {
