@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #if defined(__SSE2__)
@@ -64,27 +65,38 @@ void ScreenBuffer::SetCursor(int column, int row) {
 
 namespace {
 
-// Cells for the characters up to the first BS, at most `count`: each is the pen (a whole cell with
-// the character bits clear) ORed with its character. Returns how many were written.
+// One cell: the pen (a whole cell with the character bits clear) ORed with its character, stored
+// as one word.
+void PutChar(CELL* cell, unsigned short ch, std::uint64_t pen) {
+    const std::uint64_t word = pen | ch;
+    std::memcpy(static_cast<void*>(cell), &word, sizeof word);
+}
+
+// Cells for the characters up to the first BS, at most `count`. Returns how many were written.
 int PutChars(CELL* cells, const unsigned short* chars, int count, std::uint64_t pen) {
     static_assert(std::endian::native == std::endian::little && offsetof(CELL, ch) == 0);
     int i = 0;
 #if defined(__SSE2__)
-    // Eight at a time while none of them is a BS.
+    // Eight at a time while none of them is a BS; a last eight that overlaps the ones before ends
+    // the run without a character-by-character tail.
     const __m128i bs = _mm_set1_epi16(0x08), zero = _mm_setzero_si128();
     const __m128i pens = _mm_set1_epi64x(static_cast<long long>(pen));
-    for (; i + 8 <= count; i += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, bs))) break;
+    const auto putEight = [&](int at) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, bs))) return false;
         const __m128i low = _mm_unpacklo_epi16(eight, zero), high = _mm_unpackhi_epi16(eight, zero);
-        __m128i* out = reinterpret_cast<__m128i*>(cells + i);
+        __m128i* out = reinterpret_cast<__m128i*>(cells + at);
         _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi32(low, zero), pens));
         _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi32(low, zero), pens));
         _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi32(high, zero), pens));
         _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi32(high, zero), pens));
-    }
+        return true;
+    };
+    while (i + 8 <= count && putEight(i)) i += 8;
+    // Not after a BS stopped the loop: the cells from the BS on are the tail's.
+    if (i >= 8 && i < count && i + 8 > count && putEight(count - 8)) return count;
 #endif
-    for (; i < count && chars[i] != 0x08; ++i) cells[i] = std::bit_cast<CELL>(pen | chars[i]);
+    for (; i < count && chars[i] != 0x08; ++i) PutChar(cells + i, chars[i], pen);
     return i;
 }
 
@@ -118,7 +130,7 @@ void ScreenBuffer::Write(const unsigned short* chars, int count) {
             if (x > 0) --x;
             continue;
         }
-        PutChars(row + x, &ch, 1, pen);  // the last cell of the row
+        PutChar(row + x, ch, pen);  // the last cell of the row
         if (y < rows_ - 1) {
             x = 0;
             row = RowCells(++y);

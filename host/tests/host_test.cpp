@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/codepages.h"
 #include "host/plugin_module.h"
@@ -87,6 +89,42 @@ TEST(ScreenBuffer, WritesWrapAndStopAtTheLastCell) {
     EXPECT_EQ(s.CursorX(), 3);
     EXPECT_EQ(s.CursorY(), 1);
     EXPECT_EQ(s.OffScreenRequests(), 0);
+}
+
+TEST(ScreenBuffer, WritesRunsOfAnyLengthWithABackspaceAnywhere) {
+    // Runs are written several cells at a time: every length around those steps, with a BS at
+    // every place or none, must give the cells a character-by-character write gives.
+    for (int length = 0; length <= 34; ++length) {
+        for (int bs = -1; bs < length; ++bs) {
+            ScreenBuffer s(40, 2);
+            s.SetAttribute(1);
+            s.SetColors(4, 3);
+            std::vector<unsigned short> text;
+            std::vector<unsigned short> expected(40, ' ');
+            int x = 5;
+            s.SetCursor(x, 1);
+            for (int i = 0; i < length; ++i) {
+                const unsigned short ch = i == bs ? 0x08 : static_cast<unsigned short>(0x100 + 'a' + i);
+                text.push_back(ch);
+                if (ch == 0x08)
+                    x = std::max(0, x - 1);
+                else
+                    expected[static_cast<std::size_t>(x++)] = ch;
+            }
+            s.Write(text.data(), length);
+            ASSERT_EQ(s.CursorX(), x) << length << " " << bs;
+            for (int c = 0; c < 40; ++c) {
+                const CELL& cell = s.Cell(c, 1);
+                ASSERT_EQ(cell.ch, expected[static_cast<std::size_t>(c)]) << length << " " << bs << " " << c;
+                if (cell.ch != ' ') {
+                    EXPECT_EQ(cell.attr, 1 << 1);
+                    EXPECT_EQ(cell.fg, 3);
+                    EXPECT_EQ(cell.bg, 4);
+                }
+            }
+            EXPECT_EQ(s.Row(0), "");
+        }
+    }
 }
 
 TEST(ScreenBuffer, ScrollsRectanglesBothWays) {
