@@ -126,16 +126,14 @@ void PLAVAN::Receive(const unsigned short* chars, int count) {
 
     const unsigned short* at = chars;
     const unsigned short* const end = chars + count;
-    if (count == 0) {
-        // An empty print still carries out a pending wrap.
-        if (SequenceState == 0) PrintText(chars, 0);
-    } else if (SequenceState != 0) {
-        at = ReceiveSequence(at, end);
-    }
+    // An empty print still carries out a pending wrap.
+    if (count == 0 && SequenceState == 0) PrintText(chars, 0);
     // Text and sequences take turns to the end of the block.
     while (at < end) {
-        at = ReceiveText(at, end);
-        if (at < end) at = ReceiveSequence(at, end);
+        if (SequenceState != 0)
+            at = ReceiveSequence(at, end);
+        else
+            at = ReceiveText(at, end);
     }
     CheckScreenState();
 }
