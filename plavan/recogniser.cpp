@@ -146,7 +146,8 @@ const unsigned short* PLAVAN::ReceiveText(const unsigned short* at, const unsign
     for (; at < end; ++at) {
         // Characters above 0xFF are always text, whatever their low byte says.
         if (*at <= 0xFF) {
-            // (The host's session object is looked up each time: holding it costs more.)
+            // (The host's session object is looked up each time: holding it would cost the loop
+            // a register.)
             VekPublic->Session->AdvanceSequence(&SequenceState, *at, 1);
             if (SequenceState != 0) {
                 PrintRun(run, at);

@@ -27,7 +27,8 @@ bool AllBelow0x80(const unsigned short* chars, int count) {
 }
 
 // Each character below 0x100 through the table; those above stay. Returns bit 7 of the last one
-// translated, -1 when there was none.
+// translated, -1 when there was none. (Kept out of line: plain text, the common case, then needs
+// no registers saved for it.)
 [[gnu::noinline]] int TranslateThrough(const unsigned short* table, unsigned short* chars, int count) {
     int lastHigh = -1;
     for (int i = 0; i < count; ++i) {
