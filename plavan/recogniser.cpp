@@ -75,6 +75,11 @@ int SkipHarmlessSequence(const unsigned short* chars, int count, int i) {
 int PLAVAN::IsSequence(int* state, int character) {
     const int c = character & 0xFF;
     const int now = *state;
+    // Inside a control sequence, where most steps are taken (no VT52 state is 3).
+    if (now == 3) {
+        *state = kEndsControlSequence[static_cast<std::size_t>(c)] ? 0 : 3;
+        return 1;
+    }
     if (EmulationNumber == EMU_VT52) {
         switch (now) {
             case 0:

@@ -13,13 +13,20 @@
 
 using namespace plavan;
 
+namespace {
+
+// Insert mode: room for the characters about to be written, through the insert sequence.
+[[gnu::noinline]] void InsertRoom(PLAVAN& emulation, int count) {
+    char insert[24];
+    std::snprintf(insert, sizeof insert, "\x1b[%d@", count);
+    emulation.ExecuteSequence(insert, EMU_VT220);
+}
+
+}  // namespace
+
 void PLAVAN::WriteChars(const unsigned short* chars, int count) {
     if (count <= 0) return;
-    if (InsertMode) {
-        char insert[24];
-        std::snprintf(insert, sizeof insert, "\x1b[%d@", count);
-        ExecuteSequence(insert, EMU_VT220);
-    }
+    if (InsertMode) InsertRoom(*this, count);
     VekPublic->Screen->WriteText(chars, count);
 }
 
