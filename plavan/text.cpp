@@ -32,29 +32,35 @@ void PLAVAN::WriteChars(const unsigned short* chars, int count) {
 
 void PLAVAN::PrintText(const unsigned short* chars, int count) {
     if (VTprints(chars, count)) return;
+    if (PendingWrap) ControlChar(0, 0);
 
+    // The run is translated in a buffer of its own; text that translation leaves as it is (the
+    // common case) is shown from where it lies.
+    const unsigned short* shown = chars;
     std::array<unsigned short, 2048> fixed;
     std::unique_ptr<unsigned short[]> heap;
-    unsigned short* buf = fixed.data();
-    if (count >= static_cast<int>(fixed.size())) {
-        heap.reset(new (std::nothrow) unsigned short[static_cast<std::size_t>(count)]);
-        AssertMsg(heap != nullptr, "heapbuf", "vt", __LINE__, "PLAVAN::PrintText", 0);
-        if (!heap) return;
-        buf = heap.get();
-    }
-    std::copy_n(chars, count, buf);
-
-    if (PendingWrap) ControlChar(0, 0);
     if (IsAnsi(EmulationNumber)) {
-        const int codepage = TranslateRun(buf, count);
+        int codepage = PlainRunCodePage(chars, count);
+        if (codepage < 0) {
+            unsigned short* buf = fixed.data();
+            if (count >= static_cast<int>(fixed.size())) {
+                heap.reset(new (std::nothrow) unsigned short[static_cast<std::size_t>(count)]);
+                AssertMsg(heap != nullptr, "heapbuf", "vt", __LINE__, "PLAVAN::PrintText", 0);
+                if (!heap) return;
+                buf = heap.get();
+            }
+            std::copy_n(chars, count, buf);
+            codepage = TranslateRun(buf, count);
+            shown = buf;
+        }
         if (codepage != ShownCodePage) {
             VekPublic->Screen->SetCodePage(codepage ? codepage : VekPublic->popts->codepage);
             ShownCodePage = codepage;
         }
     }
-    VekPublic->LogText(buf, count);
+    VekPublic->LogText(shown, count);
 
-    const unsigned short* p = buf;
+    const unsigned short* p = shown;
     int n = count;
     while (n > 0) {
         const int y = CursorY;

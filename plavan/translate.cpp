@@ -108,6 +108,15 @@ int PLAVAN::TranslateShifted(unsigned short* chars, int count, int sessionCodePa
     return i;
 }
 
+// The code page of a run that translation would leave as it is (no single shift pending, 7-bit
+// text through sets that show it unchanged), or -1.
+int PLAVAN::PlainRunCodePage(const unsigned short* chars, int count) {
+    if (SingleShift >= 0) return -1;
+    const int session = VekPublic->popts->codepage;
+    if (!SetTable(G[GL & 3], G[GR & 3], session).AsciiSame || !AllBelow0x80(chars, count)) return -1;
+    return CharsetCodePage(G[GL & 3], session);
+}
+
 int PLAVAN::TranslateRun(unsigned short* chars, int count) {
     const int session = VekPublic->popts->codepage;
     int lastSet = G[GL & 3];  // the set of the last character translated, G[GL] without any
