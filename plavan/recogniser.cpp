@@ -190,11 +190,14 @@ const unsigned short* PLAVAN::ReceiveSequence(const unsigned short* at, const un
     unsigned short* const last = CurrentSequence + kSequenceMax - 1;
     for (; at < end; ++at) {
         unsigned short c = *at;
-        if (c == BS) {
-            if (next > CurrentSequence) --next;
-            continue;
+        if ((c & ~BS) == 0) {  // NUL or BS, with one test
+            if (c == 0) {
+                c = CR;
+            } else {
+                if (next > CurrentSequence) --next;
+                continue;
+            }
         }
-        if (c == 0) c = CR;
         *next++ = c & 0xFF;
         if (next >= last)
             SequenceState = 0;
