@@ -14,16 +14,25 @@ bool PLAVAN::IsEndOfPrinting(const unsigned short* seq) {
     return seq[0] == CSI && seq[1] == '4' && seq[2] == 'i';
 }
 
+namespace {
+
+// A run as 8-bit text to the printer job, with its trace line.
+[[gnu::noinline]] void PrintChars(VekPublic& host, VEKJOB job, const unsigned short* chars, int count) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(chars[i]);
+    host.PrintData(job, bytes.data(), count);
+    LOGIT("PLAVAN::VTprints %d chars\n", count);
+}
+
+}  // namespace
+
 bool PLAVAN::VTprints(const unsigned short* chars, int count) {
     const VEKJOB job = PrinterJob();
     if (!job) {
         VekPublic->Session->PrinterControl(3, 0);
         return false;
     }
-    std::string bytes(static_cast<std::size_t>(count), '\0');
-    for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(chars[i]);
-    VekPublic->PrintData(job, bytes.data(), count);
-    LOGIT("PLAVAN::VTprints %d chars\n", count);
+    PrintChars(*VekPublic, job, chars, count);
     return true;
 }
 
