@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "plavan/charsets.h"
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
@@ -13,8 +17,20 @@ using namespace plavan;
 
 namespace {
 
-// Whether every character is below 0x80: four at a time, as one word.
+// Whether every character is below 0x80: eight at a time where the processor has SSE2, the last
+// eight overlapping the ones before; four at a time, as one word, otherwise and for short runs.
 bool AllBelow0x80(const unsigned short* chars, int count) {
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const auto eight = [chars](int at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        };
+        __m128i any = eight(count - 8);
+        for (int i = 0; i + 8 < count; i += 8) any = _mm_or_si128(any, eight(i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(-0x80)),
+                                                 _mm_setzero_si128())) == 0xFFFF;
+    }
+#endif
     std::uint64_t any = 0;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
