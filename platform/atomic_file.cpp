@@ -46,21 +46,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    const Syscalls& sys = Sys();
-    while (n > 0) {
-        const long rc = RetryOnEintr([&] { return sys.write(fd, p, n); });
-        if (rc < 0) return false;
-        if (rc == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += rc;
-        n -= static_cast<std::size_t>(rc);
-    }
-    return true;
-}
-
 std::string WithCrLf(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 16);

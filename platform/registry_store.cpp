@@ -97,19 +97,6 @@ private:
     int fd_;
 };
 
-bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const long rc = RetryOnEintr([&] { return Sys().write(fd, p, n); });
-        if (rc <= 0) {
-            if (rc == 0) errno = EIO;
-            return false;
-        }
-        p += rc;
-        n -= static_cast<std::size_t>(rc);
-    }
-    return true;
-}
-
 // What identifies one version of a file on the disk.
 struct Stamp {
     bool absent = true;

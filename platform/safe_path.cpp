@@ -388,19 +388,6 @@ Beneath SafeFolder::Remove(std::string_view name, bool folder) {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, std::size_t n) {
-    while (n > 0) {
-        const long written = RetryOnEintr([&] { return Sys().write(fd, data, n); });
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        data += written;
-        n -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool CopyBytes(int from, int to) {
     std::vector<char> buf(64 * 1024);
     for (;;) {

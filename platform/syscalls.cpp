@@ -49,4 +49,18 @@ ScopedSyscalls::~ScopedSyscalls() {
     current.store(previous_, std::memory_order_release);
 }
 
+bool WriteAll(int fd, const char* data, std::size_t n) {
+    const Syscalls& sys = Sys();
+    while (n > 0) {
+        const long written = RetryOnEintr([&] { return sys.write(fd, data, n); });
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        data += written;
+        n -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 }  // namespace platform

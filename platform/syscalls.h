@@ -57,4 +57,8 @@ auto RetryOnEintr(F f) {
     }
 }
 
+// Writes all n bytes through Sys().write, retrying on EINTR. False with errno set on failure (EIO
+// for a write that took nothing).
+bool WriteAll(int fd, const char* data, std::size_t n);
+
 }  // namespace platform
