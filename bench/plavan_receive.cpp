@@ -56,17 +56,22 @@ std::string FullScreenApplication() {
 
 constexpr std::size_t kStreamSize = 50'000'000;
 
-// Printable lines of 10 to 79 characters.
-std::string PlainLines() {
-    std::mt19937 rng(1);
+// Lines of `shortest` to `longest` characters drawn from the `span` ones from `first` on.
+std::string RandomLines(unsigned seed, int shortest, int longest, char first, int span) {
+    std::mt19937 rng(seed);
     std::string text;
     text.reserve(kStreamSize + 100);
     while (text.size() < kStreamSize) {
-        const int length = 10 + static_cast<int>(rng() % 70);
-        for (int c = 0; c < length; ++c) text += static_cast<char>(' ' + rng() % 95);
+        const int length = shortest + static_cast<int>(rng() % static_cast<unsigned>(longest - shortest + 1));
+        for (int c = 0; c < length; ++c) text += static_cast<char>(first + rng() % static_cast<unsigned>(span));
         text += "\r\n";
     }
     return text;
+}
+
+// Printable lines of 10 to 79 characters.
+std::string PlainLines() {
+    return RandomLines(1, 10, 79, ' ', 95);
 }
 
 // Words of 2 to 9 letters; every few words (one to four) the colour or rendition changes, and
@@ -145,15 +150,7 @@ std::string ColouredText(bool acrossScreen) {
 
 // Lines of 1 to 8 characters.
 std::string ShortLines() {
-    std::mt19937 rng(3);
-    std::string text;
-    text.reserve(kStreamSize + 100);
-    while (text.size() < kStreamSize) {
-        const int length = 1 + static_cast<int>(rng() % 8);
-        for (int c = 0; c < length; ++c) text += static_cast<char>('!' + rng() % 94);
-        text += "\r\n";
-    }
-    return text;
+    return RandomLines(3, 1, 8, '!', 94);
 }
 
 using Stream = const std::string& (*)();

@@ -77,37 +77,24 @@ int PutChars(CELL* cells, const unsigned short* chars, int count, std::uint64_t 
     static_assert(std::endian::native == std::endian::little && offsetof(CELL, ch) == 0);
     int i = 0;
 #if defined(__SSE2__)
-    // Eight (or, for a short run, four) at a time while none of them is a BS; a last block that
-    // overlaps the ones before ends the run without a character-by-character tail.
+    // Eight at a time while none of them is a BS; a last eight that overlaps the ones before ends
+    // the run without a character-by-character tail.
     const __m128i bs = _mm_set1_epi16(0x08), zero = _mm_setzero_si128();
     const __m128i pens = _mm_set1_epi64x(static_cast<long long>(pen));
-    const auto putFour = [&](__m128i four, int at) {  // the characters in the low half
-        const __m128i wide = _mm_unpacklo_epi16(four, zero);
-        __m128i* out = reinterpret_cast<__m128i*>(cells + at);
-        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi32(wide, zero), pens));
-        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi32(wide, zero), pens));
-    };
     const auto putEight = [&](int at) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, bs))) return false;
-        putFour(eight, at);
-        putFour(_mm_unpackhi_epi64(eight, eight), at + 4);
+        const __m128i low = _mm_unpacklo_epi16(eight, zero), high = _mm_unpackhi_epi16(eight, zero);
+        __m128i* out = reinterpret_cast<__m128i*>(cells + at);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi32(low, zero), pens));
+        _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi32(low, zero), pens));
+        _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi32(high, zero), pens));
+        _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi32(high, zero), pens));
         return true;
     };
-    const auto putShort = [&](int at) {
-        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(four, bs)) & 0xFF) return false;
-        putFour(four, at);
-        return true;
-    };
-    if (count >= 8) {
-        while (i + 8 <= count && putEight(i)) i += 8;
-        // Not after a BS stopped the loop: the cells from the BS on are the tail's.
-        if (i >= 8 && i < count && i + 8 > count && putEight(count - 8)) return count;
-    } else if (count >= 4 && putShort(0)) {
-        i = 4;
-        if (putShort(count - 4)) return count;
-    }
+    while (i + 8 <= count && putEight(i)) i += 8;
+    // Not after a BS stopped the loop: the cells from the BS on are the tail's.
+    if (i >= 8 && i < count && i + 8 > count && putEight(count - 8)) return count;
 #endif
     for (; i < count && chars[i] != 0x08; ++i) PutChar(cells + i, chars[i], pen);
     return i;

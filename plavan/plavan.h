@@ -94,7 +94,6 @@ private:
     // Character sets (translate.cpp).
     int TranslateRun(unsigned short* chars, int count);
     int PlainRunCodePage(const unsigned short* chars, int count);
-    int TranslateShifted(unsigned short* chars, int count, int sessionCodePage, int& lastSet);
     int TranslateTyped(int character) const;
     unsigned short CodePageChar(int codepage, unsigned char byte);
     void SingleShiftTo(int set);

@@ -16,12 +16,12 @@ bool PLAVAN::IsEndOfPrinting(const unsigned short* seq) {
 
 namespace {
 
-// A run as 8-bit text to the printer job, with its trace line.
+// Characters as 8-bit text to the printer job. (Out of line: the question before every run of
+// text stays small.)
 [[gnu::noinline]] void PrintChars(VekPublic& host, VEKJOB job, const unsigned short* chars, int count) {
     std::string bytes(static_cast<std::size_t>(count), '\0');
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(chars[i]);
     host.PrintData(job, bytes.data(), count);
-    LOGIT("PLAVAN::VTprints %d chars\n", count);
 }
 
 }  // namespace
@@ -33,12 +33,10 @@ bool PLAVAN::VTprints(const unsigned short* chars, int count) {
         return false;
     }
     PrintChars(*VekPublic, job, chars, count);
+    LOGIT("PLAVAN::VTprints %d chars\n", count);
     return true;
 }
 
 void PLAVAN::PrintSequence(VEKJOB job, const unsigned short* seq) {
-    const int length = WideLength(seq);
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    for (int i = 0; i < length; ++i) bytes[i] = static_cast<char>(seq[i]);
-    VekPublic->PrintData(job, bytes.data(), length);
+    PrintChars(*VekPublic, job, seq, WideLength(seq));
 }

@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "plavan/charsets.h"
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
@@ -17,20 +13,8 @@ using namespace plavan;
 
 namespace {
 
-// Whether every character is below 0x80: eight at a time where the processor has SSE2, the last
-// eight overlapping the ones before; four at a time, as one word, otherwise and for short runs.
+// Whether every character is below 0x80: four at a time, as one word.
 bool AllBelow0x80(const unsigned short* chars, int count) {
-#if defined(__SSE2__)
-    if (count >= 8) {
-        const auto eight = [chars](int at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
-        };
-        __m128i any = eight(count - 8);
-        for (int i = 0; i + 8 < count; i += 8) any = _mm_or_si128(any, eight(i));
-        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, _mm_set1_epi16(-0x80)),
-                                                 _mm_setzero_si128())) == 0xFFFF;
-    }
-#endif
     std::uint64_t any = 0;
     int i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -40,20 +24,6 @@ bool AllBelow0x80(const unsigned short* chars, int count) {
     }
     for (; i < count; ++i) any |= chars[i];
     return (any & 0xFF80FF80FF80FF80u) == 0;
-}
-
-// Each character below 0x100 through the table; those above stay. Returns bit 7 of the last one
-// translated, -1 when there was none. (Kept out of line: plain text, the common case, then needs
-// no registers saved for it.)
-[[gnu::noinline]] int TranslateThrough(const unsigned short* table, unsigned short* chars, int count) {
-    int lastHigh = -1;
-    for (int i = 0; i < count; ++i) {
-        const unsigned short c = chars[i];
-        if (c > 0xFF) continue;
-        lastHigh = c & 0x80;
-        chars[i] = table[c];
-    }
-    return lastHigh;
 }
 
 }  // namespace
@@ -109,21 +79,6 @@ const PLAVAN::SETTABLE& PLAVAN::FindSetTable(int left, int right, int sessionCod
     return table;
 }
 
-// The single shift applies to the first character only: translates up to and including it, with
-// the set it invokes alone. Returns how many characters were taken; `lastSet` is the set used.
-int PLAVAN::TranslateShifted(unsigned short* chars, int count, int sessionCodePage, int& lastSet) {
-    int i = 0;
-    for (; i < count && SingleShift >= 0; ++i) {
-        const unsigned short c = chars[i];
-        if (c > 0xFF) continue;
-        lastSet = G[(c & 0x80 ? GR : GL) & 3];
-        chars[i] = SetTable(lastSet, lastSet, sessionCodePage).Chars[c];
-        GL = SingleShift;
-        SingleShift = -1;
-    }
-    return i;
-}
-
 // The code page of a run that translation would leave as it is (no single shift pending, 7-bit
 // text through sets that show it unchanged), or -1.
 int PLAVAN::PlainRunCodePage(const unsigned short* chars, int count) {
@@ -137,14 +92,24 @@ int PLAVAN::TranslateRun(unsigned short* chars, int count) {
     const int session = VekPublic->popts->codepage;
     int lastSet = G[GL & 3];  // the set of the last character translated, G[GL] without any
     int i = 0;
-    if (SingleShift >= 0) [[unlikely]]
-        i = TranslateShifted(chars, count, session, lastSet);
+    // A single shift applies to the first character only.
+    for (; i < count && SingleShift >= 0; ++i) {
+        const unsigned short c = chars[i];
+        if (c > 0xFF) continue;
+        lastSet = G[(c & 0x80 ? GR : GL) & 3];
+        chars[i] = SetTable(lastSet, lastSet, session).Chars[c];
+        GL = SingleShift;
+        SingleShift = -1;
+    }
     // GL's set for the left half, GR's for the right half, composed with their code pages.
-    const SETTABLE& composed = SetTable(G[GL & 3], G[GR & 3], session);
-    // Plain 7-bit text shown as it comes needs no change at all.
-    if (composed.AsciiSame && i < count && AllBelow0x80(chars + i, count - i)) [[likely]]
-        return CharsetCodePage(G[GL & 3], session);
-    const int lastHigh = TranslateThrough(composed.Chars.data(), chars + i, count - i);
+    const unsigned short* table = SetTable(G[GL & 3], G[GR & 3], session).Chars.data();
+    int lastHigh = -1;  // bit 7 of the last character of the rest, -1 for none
+    for (; i < count; ++i) {
+        const unsigned short c = chars[i];
+        if (c > 0xFF) continue;
+        lastHigh = c & 0x80;
+        chars[i] = table[c];
+    }
     if (lastHigh >= 0) lastSet = G[(lastHigh ? GR : GL) & 3];
     return CharsetCodePage(lastSet, session);
 }
