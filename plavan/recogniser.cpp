@@ -17,7 +17,7 @@ using namespace plavan;
 
 namespace {
 
-constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D;
+constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D, DEL = 0x7F;
 constexpr int kSequenceMax = 1024;  // CurrentSequence, its NUL included
 
 constexpr bool IsLetter(int c) {
@@ -26,8 +26,10 @@ constexpr bool IsLetter(int c) {
 constexpr bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
-constexpr bool IsControl(unsigned short c) {
-    return c < 0x20 || (c >= 0x80 && c < 0xA0);
+// The C0 and C1 controls, and DEL between them: all three leave the run of text. (One range test
+// each, as before DEL joined them.)
+constexpr bool IsControlOrDel(unsigned short c) {
+    return c < 0x20 || static_cast<unsigned short>(c - DEL) < 0xA0 - DEL;
 }
 
 // The characters that complete a control sequence (after ESC [ or CSI), and those that complete
@@ -157,18 +159,19 @@ const unsigned short* PLAVAN::ReceiveText(const unsigned short* at, const unsign
             if (SequenceState != 0) {
                 PrintRun(run, at);
                 if (CurrentSequencePtr - CurrentSequence >= kSequenceMax)
-                    AssertMsg(0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
-                              "vt", __LINE__, "PLAVAN::Receive", 0);
+                    AssertMsg(
+                        0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
+                        "vt", __LINE__, "PLAVAN::Receive", 0);
                 CurrentSequence[0] = *at & 0xFF;
                 CurrentSequencePtr = CurrentSequence + 1;
                 return at + 1;
             }
         }
         const unsigned short c = *at;
-        if (IsControl(c)) {
+        if (IsControlOrDel(c)) {
             PrintRun(run, at);
-            // Only a NUL needs to know about the printer: it is dropped unless printing.
-            if (c != 0 || PrinterJob()) ControlChar(c, 1);
+            // NUL and DEL are fill characters, dropped unless the printer takes everything.
+            if ((c != 0 && c != DEL) || PrinterJob()) ControlChar(c, 1);
             run = at + 1;
         } else if (((c ^ *run) & 0x80) && at > run) {
             PrintRun(run, at);
