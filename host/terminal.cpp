@@ -243,6 +243,7 @@ Terminal::Terminal(const PluginModule& module, int emulationNumber, SETTINGS set
     std::memset(&p, 0, sizeof p);
     p.sizeof_opts = sizeof(SESSIONPROFILEDATA);
     p.emulation = emulationNumber;
+    announced_ = emulationNumber;
     p.columns = screen_.Columns();
     p.rows = screen_.Rows();
     p.codepage = settings.codepage;
@@ -328,7 +329,6 @@ void Terminal::SwitchEmulation() {
         }
         if (std::string_view(current) == "[" + std::to_string(wanted) + "]*") {
             number_ = wanted;
-            ++switches_;
             return;
         }
     }
@@ -340,7 +340,6 @@ void Terminal::SwitchEmulation() {
     }
     number_ = wanted;
     emulator_ = Create(wanted);
-    ++switches_;
     if (emulator_) Call([&](EmulatorBase& e) { return e.Reset(options_.c_str()); });
 }
 
@@ -422,7 +421,11 @@ void Terminal::BeepThunk() {
 }
 
 void Terminal::EmulationChangedThunk() {
-    Current().switchPending_ = true;
+    Terminal& t = Current();
+    // Every change is counted, also one that a later change in the same block undoes.
+    if (t.profile_->emulation != t.announced_) ++t.switches_;
+    t.announced_ = t.profile_->emulation;
+    t.switchPending_ = true;
 }
 
 void Terminal::SetLedThunk(int led, int on, int /*flag*/) {

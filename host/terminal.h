@@ -152,6 +152,7 @@ private:
     int depth_ = 0;
     bool switchPending_ = false;
     int switches_ = 0;
+    int announced_ = 0;  // the session's emulation as last announced by the instance
 
     std::vector<unsigned short> feedBuffer_;
     std::u16string capture_;
