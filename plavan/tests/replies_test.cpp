@@ -48,11 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         REPLYCASE{"Vt220Primary", kVt220Class, nullptr, "\x1b[c", kVt220Attributes, ""},
         REPLYCASE{"Vt220PrimaryWithZero", kVt220Class, nullptr, "\x1b[0c", kVt220Attributes, ""},
-        REPLYCASE{"Vt220Secondary", kVt220Class, nullptr, "\x1b[>c\x1b[?0c", kVt220Attributes + kVt220Attributes,
+        REPLYCASE{"Vt220Secondary", kVt220Class, nullptr, "\x1b[>c\x1b[?0c",
+                  kVt220Attributes + kVt220Attributes, ""},
+        REPLYCASE{"Vt220EightBitIntroducer",
+                  {3},
+                  nullptr,
+                  "\x9b"
+                  "c",
+                  kVt220Attributes,
                   ""},
-        REPLYCASE{"Vt220EightBitIntroducer", {3}, nullptr, "\x9b"
-                                                           "c",
-                  kVt220Attributes, ""},
         REPLYCASE{"Vt100Primary", kVt100Class, nullptr, "\x1b[c\x1b[0c", "\x1b[?6c\x1b[?6c", ""},
         REPLYCASE{"Vt100NoSecondary", kVt100Class, nullptr, "\x1b[>c", "", ""},
         REPLYCASE{"TerminalParameters", {2, 5, 3, 14, 15}, nullptr, "\x1b[3c", "\x1b[?1;2c", ""},
@@ -73,31 +77,32 @@ INSTANTIATE_TEST_SUITE_P(
                       REPLYCASE{"Keyboard", kAnsi, nullptr, "\x1b[26n", "\x1b[?26;0n", ""},
                       REPLYCASE{"OtherNoReply", kAnsi, nullptr, "\x1b[0n\x1b[99n", "", ""},
                       // VT52 reads none of these: ESC [ is ignored and the rest is text.
-                      REPLYCASE{"NeverForVt52", {4}, nullptr, "\x1b[5n\x1b[6n\x1b[c\x1bZ\x1b[18t", "",
-                                "5n6nc18t"}),
+                      REPLYCASE{
+                          "NeverForVt52", {4}, nullptr, "\x1b[5n\x1b[6n\x1b[c\x1bZ\x1b[18t", "", "5n6nc18t"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     WindowReports, Replies,
-    ::testing::Values(
-        REPLYCASE{"TextAreaSize", kXtermWindows, nullptr, "\x1b[18t", "\x1b[8;24;80t", ""},
-        REPLYCASE{"State", kXtermWindows, nullptr, "\x1b[11t", "\x1b[1t", ""},
-        REPLYCASE{"Position", kXtermWindows, nullptr, "\x1b[13t", "\x1b[3;30;20t", ""},
-        REPLYCASE{"SizeInPixels", kXtermWindows, nullptr, "\x1b[14t", "\x1b[4;400;640t", ""},
-        REPLYCASE{"Title", kXtermWindows, nullptr, "\x1b[21t\x1b[20t", "\x1b]0;Terminal\x07\x1b]0;Terminal\x07",
-                  ""},
-        REPLYCASE{"UnknownNoReply", kXtermWindows, nullptr, "\x1b[4t\x1b[19t", "", ""},
-        REPLYCASE{"NoXtermOption", {3}, "[3]{noxterm}*", "\x1b[18t\x1b[21t", "", ""},
-        REPLYCASE{"NoXtermOptionLinux", {13}, "[13]{noxterm}*", "\x1b[11t", "", ""},
-        REPLYCASE{"SniAnswersOnlyTwo", {15}, nullptr, "\x1b[18t\x1b[2t", "\x1bPtA\x1b\\", ""},
-        REPLYCASE{"SniIgnoresNoXterm", {15}, "[15]{noxterm}*", "\x1b[2t", "\x1bPtA\x1b\\", ""}),
+    ::testing::Values(REPLYCASE{"TextAreaSize", kXtermWindows, nullptr, "\x1b[18t", "\x1b[8;24;80t", ""},
+                      REPLYCASE{"State", kXtermWindows, nullptr, "\x1b[11t", "\x1b[1t", ""},
+                      REPLYCASE{"Position", kXtermWindows, nullptr, "\x1b[13t", "\x1b[3;30;20t", ""},
+                      REPLYCASE{"SizeInPixels", kXtermWindows, nullptr, "\x1b[14t", "\x1b[4;400;640t", ""},
+                      REPLYCASE{"Title", kXtermWindows, nullptr, "\x1b[21t\x1b[20t",
+                                "\x1b]0;Terminal\x07\x1b]0;Terminal\x07", ""},
+                      REPLYCASE{"UnknownNoReply", kXtermWindows, nullptr, "\x1b[4t\x1b[19t", "", ""},
+                      REPLYCASE{"NoXtermOption", {3}, "[3]{noxterm}*", "\x1b[18t\x1b[21t", "", ""},
+                      REPLYCASE{"NoXtermOptionLinux", {13}, "[13]{noxterm}*", "\x1b[11t", "", ""},
+                      REPLYCASE{"SniAnswersOnlyTwo", {15}, nullptr, "\x1b[18t\x1b[2t", "\x1bPtA\x1b\\", ""},
+                      REPLYCASE{"SniIgnoresNoXterm", {15}, "[15]{noxterm}*", "\x1b[2t", "\x1bPtA\x1b\\", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The window title goes back to the remote computer: no control character of it may go along, so
 // that a title cannot end the reply early or plant a command there.
 TEST(WindowReports, TitleWithoutControlCharacters) {
     auto t = Open(13);
-    t->Window().SetTitle("a\x1b]2;x\x07y\x9b" "6n\x7f\x85z\xe9");
+    t->Window().SetTitle(
+        "a\x1b]2;x\x07y\x9b"
+        "6n\x7f\x85z\xe9");
     t->Feed("\x1b[21t");
     EXPECT_EQ(t->Sent(), "\x1b]0;a]2;xy6nz\xe9\x07");
 }
@@ -128,11 +133,11 @@ TEST(WindowReports, ResizeWithinLimits) {
         std::string input;
         int columns, rows;
     };
-    for (const RESIZE& r : {RESIZE{"\x1b[8;30;100t", 100, 30}, RESIZE{"\x1b[8;0;132t", 132, 24},
-                            RESIZE{"\x1b[8;64;256t", 256, 64}, RESIZE{"\x1b[8;11;11t", 11, 11},
-                            RESIZE{"\x1b[8;70;100t", 80, 24}, RESIZE{"\x1b[8;30;10t", 80, 24},
-                            RESIZE{"\x1b[8;30;257t", 80, 24}, RESIZE{"\x1b[8;30t", 80, 24},
-                            RESIZE{"\x1b[8;24;80t", 80, 24}}) {
+    for (const RESIZE& r :
+         {RESIZE{"\x1b[8;30;100t", 100, 30}, RESIZE{"\x1b[8;0;132t", 132, 24},
+          RESIZE{"\x1b[8;64;256t", 256, 64}, RESIZE{"\x1b[8;11;11t", 11, 11},
+          RESIZE{"\x1b[8;70;100t", 80, 24}, RESIZE{"\x1b[8;30;10t", 80, 24}, RESIZE{"\x1b[8;30;257t", 80, 24},
+          RESIZE{"\x1b[8;30t", 80, 24}, RESIZE{"\x1b[8;24;80t", 80, 24}}) {
         auto t = Open(3);
         t->Feed("text\x1b[5;20r\x1b[10;10H");
         t->Feed(r.input);
@@ -158,7 +163,9 @@ TEST(Answerback, SentOnEnquiry) {
     auto& profile = t->Profile();
     profile.answerback_enabled = 1;
     std::snprintf(profile.answerback, sizeof profile.answerback, "%s", "halvo\r");
-    t->Feed("a\x05" "b");
+    t->Feed(
+        "a\x05"
+        "b");
     EXPECT_EQ(t->Sent(), "halvo\r");
     EXPECT_EQ(t->Screen().Row(0), "ab");
 }

@@ -16,8 +16,8 @@ const std::string kVt220Attributes = "\x1b[?62;1;2;6;7;8;9c";
 
 // Text, the switch, a VT52 screen (ESC Y addresses the cursor, ESC [ means nothing, so "c" is
 // text), the way back, and an ANSI screen with a query only an ANSI terminal answers.
-const std::string kRoundTrip = std::string("ab\x1b[?2l") + "\x1bY%%X\x1b[c\x1b" + "A\x1b" + "DY" + "\x1b<" +
-                               "\x1b[3;1HZ\x1b[c";
+const std::string kRoundTrip =
+    std::string("ab\x1b[?2l") + "\x1bY%%X\x1b[c\x1b" + "A\x1b" + "DY" + "\x1b<" + "\x1b[3;1HZ\x1b[c";
 
 void ExpectRoundTrip(vekhost::Terminal& t, const std::string& how) {
     EXPECT_EQ(t.Screen().Row(0), "ab") << how;
@@ -73,9 +73,9 @@ TEST(Vt52Mode, ReturnsToTheEmulationThatEnteredIt) {
         int number;
         std::string attributes;
     };
-    for (const RETURNCASE& c : {RETURNCASE{2, "\x1b[?6c"}, RETURNCASE{5, "\x1b[?6c"}, RETURNCASE{3, kVt220Attributes},
-                                RETURNCASE{14, kVt220Attributes}, RETURNCASE{15, kVt220Attributes},
-                                RETURNCASE{13, ""}}) {
+    for (const RETURNCASE& c :
+         {RETURNCASE{2, "\x1b[?6c"}, RETURNCASE{5, "\x1b[?6c"}, RETURNCASE{3, kVt220Attributes},
+          RETURNCASE{14, kVt220Attributes}, RETURNCASE{15, kVt220Attributes}, RETURNCASE{13, ""}}) {
         auto t = Open(c.number);
         t->Feed("\x1b[?2l\x1b[c\x1bZ");
         EXPECT_EQ(t->EmulationNumber(), 4) << c.number;
@@ -108,7 +108,11 @@ TEST(Del, IgnoredInEveryEmulation) {
     for (const int number : {2, 5, 3, 4, 14, 13, 15}) {
         for (std::size_t chunk : {0, 1}) {
             auto t = Open(number);
-            FeedInChunks(*t, "\x7f" "a\x7f\x7f" "b\xe9\x7f\xe8\x7f", chunk);
+            FeedInChunks(*t,
+                         "\x7f"
+                         "a\x7f\x7f"
+                         "b\xe9\x7f\xe8\x7f",
+                         chunk);
             EXPECT_EQ(CursorOf(*t), (CURSOR{4, 0})) << number << " chunk " << chunk;
             EXPECT_EQ(t->Screen().Row(0).substr(0, 2), "ab") << number;
             EXPECT_EQ(t->Screen().Cell(2, 0).ch != 0x7f && t->Screen().Cell(3, 0).ch != 0x7f, true) << number;
@@ -118,9 +122,13 @@ TEST(Del, IgnoredInEveryEmulation) {
 
 TEST(Del, PrintedInPrinterControllerMode) {
     auto t = Open(3);
-    t->Feed("\x1b[5ia\x7f" "b\x1b[4i\x7f");
+    t->Feed(
+        "\x1b[5ia\x7f"
+        "b\x1b[4i\x7f");
     ASSERT_EQ(t->PrinterJobs().size(), 1u);
-    EXPECT_EQ(t->PrinterJobs()[0].data, "a\x7f" "b");
+    EXPECT_EQ(t->PrinterJobs()[0].data,
+              "a\x7f"
+              "b");
     EXPECT_EQ(t->Screen().Row(0), "");
 }
 
