@@ -378,13 +378,12 @@ int Terminal::LogSequenceThunk(const char* bytes, int count) {
     if (!bytes || count < 0) return 0;
     // A host that only shows the screen keeps nothing: that case stays a test and a return.
     if (!t.capturing_ && !t.keepCalls_) return count;
-    [&t, bytes, count ]() __attribute__((noinline)) {
+    [&t, bytes, count]() __attribute__((noinline)) {
         if (t.capturing_)
             for (int i = 0; i < count; ++i)
                 t.capture_ += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
         if (t.keepCalls_) t.loggedSequences_.emplace_back(bytes, static_cast<std::size_t>(count));
-    }
-    ();
+    }();
     return count;
 }
 
@@ -392,13 +391,12 @@ int Terminal::LogTextThunk(const unsigned short* chars, int count) {
     Terminal& t = Current();
     if (!chars || count < 0) return 0;
     if (!t.capturing_ && !t.keepCalls_) return count;
-    [&t, chars, count ]() __attribute__((noinline)) {
+    [&t, chars, count]() __attribute__((noinline)) {
         const std::u16string_view text(reinterpret_cast<const char16_t*>(chars),
                                        static_cast<std::size_t>(count));
         if (t.capturing_) t.capture_ += text;
         if (t.keepCalls_) t.loggedTexts_.emplace_back(text);
-    }
-    ();
+    }();
     return count;
 }
 

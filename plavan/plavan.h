@@ -206,5 +206,5 @@ private:
     int LastSetTable = 0;  // the one found last, looked at first
     const SETTABLE& SetTable(int left, int right, int sessionCodePage);
     const SETTABLE& FindSetTable(int left, int right, int sessionCodePage);  // or makes it
-    bool NoColours = false;                                                  // "{color}" is among the options
+    bool NoColours = false;  // "{color}" is among the options
 };

@@ -26,8 +26,8 @@ constexpr bool IsLetter(int c) {
 constexpr bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
-// The C0 and C1 controls, and DEL between them: all three leave the run of text. (One range test
-// each, as before DEL joined them.)
+// The C0 and C1 controls, and DEL just below the C1 range: each leaves the run of text. Two range
+// tests, DEL and C1 in one.
 constexpr bool IsControlOrDel(unsigned short c) {
     return c < 0x20 || static_cast<unsigned short>(c - DEL) < 0xA0 - DEL;
 }
@@ -159,9 +159,8 @@ const unsigned short* PLAVAN::ReceiveText(const unsigned short* at, const unsign
             if (SequenceState != 0) {
                 PrintRun(run, at);
                 if (CurrentSequencePtr - CurrentSequence >= kSequenceMax)
-                    AssertMsg(
-                        0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
-                        "vt", __LINE__, "PLAVAN::Receive", 0);
+                    AssertMsg(0, "this->CurrentSequencePtr-this->CurrentSequence<ARRAYMAX(this->CurrentSequence)",
+                              "vt", __LINE__, "PLAVAN::Receive", 0);
                 CurrentSequence[0] = *at & 0xFF;
                 CurrentSequencePtr = CurrentSequence + 1;
                 return at + 1;
