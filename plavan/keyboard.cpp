@@ -7,8 +7,8 @@
 #include "plavan/charsets.h"
 #include "plavan/emulations.h"
 #include "plavan/key_tables.h"
-#include "plavan/message_box.h"
 #include "plavan/plavan.h"
+#include "plavan/window_layer.h"
 
 using namespace plavan;
 

@@ -3,10 +3,11 @@
 // controls flag says, and go out through the host's Output object.
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
+#include "plavan/window_layer.h"
 
 using namespace plavan;
 
@@ -90,9 +91,9 @@ void PLAVAN::WindowOperation(const CSIPARAMS& p, int emulation) {
     if (HasOption("{noxterm}")) return;
     const bool alone = p.Count <= 1;
     const bool three = p.Count == 3;
-    char reply[320];
-    const HWND window = VekPublic->MainWindow ? *VekPublic->MainWindow : nullptr;
-    const auto* record = static_cast<const VEKWINDOWRECORD*>(window);
+    char reply[64];
+    WINDOWFACTS window;
+    const bool known = ReadWindow(VekPublic->MainWindow ? *VekPublic->MainWindow : nullptr, window);
     switch (p.P[0]) {
         case 1:
             if (alone) VekPublic->Screen->SetLineAttribute(8, 0, 0);
@@ -117,17 +118,16 @@ void PLAVAN::WindowOperation(const CSIPARAMS& p, int emulation) {
             break;
         }
         case 11:
-            if (!record) break;
-            Reply(record->minimized ? "\x1b[2t" : "\x1b[1t", -1);
+            if (known) Reply(window.minimized ? "\x1b[2t" : "\x1b[1t", -1);
             break;
         case 13:
-            if (!record) break;
-            std::snprintf(reply, sizeof reply, "\x1b[3;%d;%dt", record->top, record->left);
+            if (!known) break;
+            std::snprintf(reply, sizeof reply, "\x1b[3;%d;%dt", window.top, window.left);
             Reply(reply, -1);
             break;
         case 14:
-            if (!record) break;
-            std::snprintf(reply, sizeof reply, "\x1b[4;%d;%dt", record->height, record->width);
+            if (!known) break;
+            std::snprintf(reply, sizeof reply, "\x1b[4;%d;%dt", window.height, window.width);
             Reply(reply, -1);
             break;
         case 18:
@@ -136,19 +136,16 @@ void PLAVAN::WindowOperation(const CSIPARAMS& p, int emulation) {
             break;
         case 20:
         case 21: {
-            if (!record) break;
+            if (!known) break;
             // The title goes back to the remote computer: a control character in it (an ESC, a
             // BEL that ends the reply early, a C1 introducer) would be read there as a command.
-            int n = std::snprintf(reply, sizeof reply, "\x1b]0;");
-            const std::size_t length = strnlen(record->title, sizeof record->title);
-            for (std::size_t i = 0; i < length; ++i) {
-                const unsigned char c = static_cast<unsigned char>(record->title[i]);
-                if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
-                reply[n++] = static_cast<char>(c);
+            std::string title = "\x1b]0;";
+            for (const char c : window.title) {
+                const unsigned char b = static_cast<unsigned char>(c);
+                if (b >= 0x20 && (b < 0x7F || b >= 0xA0)) title += c;
             }
-            reply[n++] = '\x07';
-            reply[n] = '\0';
-            Reply(reply, -1);
+            title += '\x07';
+            Reply(title.c_str(), -1);
             break;
         }
         default:
