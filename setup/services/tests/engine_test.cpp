@@ -575,9 +575,9 @@ TEST_F(Engine, FolderEntriesNamingTheDestinationItselfAreNoFault) {
     Entry dotByDosAttribute = File(".", "");
     dotByDosAttribute.host = 0;
     dotByDosAttribute.attributes = 0x10;
-    const std::string zip = PutArchive(
-        "dot.zip", ziptest::Build({Folder("./"), Folder(".//"), Folder("././"), dotByMode, dotByDosAttribute,
-                                   File("./sub/a.txt", kText), Good()}));
+    const std::string zip =
+        PutArchive("dot.zip", ziptest::Build({Folder("./"), Folder(".//"), Folder("././"), dotByMode,
+                                              dotByDosAttribute, File("./sub/a.txt", kText), Good()}));
     EXPECT_EQ(Extract(zip), unzip::kOk) << Console();
     EXPECT_EQ(Tree(dest_), (std::map<std::string, std::string>{
                                {"sub", "D"}, {"sub/a.txt", "F " + kText}, {"good.txt", "F " + kText}}));
