@@ -107,10 +107,11 @@ pid_t WriterOf(std::string_view name, std::string_view base) {
     const std::string_view middle =
         name.substr(base.size() + 1, name.size() - base.size() - 1 - kSuffix.size());
     const auto dash = middle.find('-');
-    auto digits = [](std::string_view s) {
-        return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos;
+    auto digits = [](std::string_view s, std::size_t most) {
+        return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string_view::npos;
     };
-    if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) || !digits(middle.substr(dash + 1)))
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash), 9) ||
+        !digits(middle.substr(dash + 1), 20))
         return 0;
     return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
 }
@@ -182,8 +183,8 @@ bool WriteFileAtomic(const char* path, std::string_view bytes, bool text, Share 
         if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
             ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0)
             (void)::fchown(fd.Get(), static_cast<uid_t>(-1), st.st_gid);
-        (void)::fchmod(fd.Get(),
-                       static_cast<mode_t>(mode));  // undo the umask; after fchown, which clears set-id bits
+        // Undoes the umask; after fchown, which clears the set-id bits.
+        (void)::fchmod(fd.Get(), static_cast<mode_t>(mode));
     }
 
     auto fail = [&] {
