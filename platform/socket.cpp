@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "platform/syscalls.h"
@@ -37,8 +37,8 @@ int WaitFor(SocketHandle socket, short events, int timeoutMs) {
     for (;;) {
         int wait = timeoutMs;
         if (timeoutMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             wait = static_cast<int>(std::max<long long>(0, left.count()));
         }
         const int rc = ::poll(&p, 1, wait);
@@ -90,8 +90,8 @@ bool ResolveHost(const std::string& host, bool reverseLookup, ResolvedHost& out)
     if (numeric) {
         out.name = "<unnamed>";
         char name[NI_MAXHOST] = "";
-        if (reverseLookup && ::getnameinfo(AsSockaddr(out.addresses.front()), out.addresses.front().length, name,
-                                           sizeof name, nullptr, 0, NI_NAMEREQD) == 0)
+        if (reverseLookup && ::getnameinfo(AsSockaddr(out.addresses.front()), out.addresses.front().length,
+                                           name, sizeof name, nullptr, 0, NI_NAMEREQD) == 0)
             out.name = name;
     }
     return !out.addresses.empty();
@@ -137,7 +137,8 @@ SocketHandle ConnectSocket(const SocketAddress& address, int port, int timeoutMs
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) {
             *error = ETIMEDOUT;
             break;
@@ -217,7 +218,8 @@ SocketHandle ListenOn(int port, int backlog, int* error) {
         a.sin6_family = AF_INET6;
         a.sin6_addr = in6addr_any;
         a.sin6_port = htons(static_cast<uint16_t>(port));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, backlog) == 0) return fd;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, backlog) == 0)
+            return fd;
         *error = errno;
         ::close(fd);
         if (*error != EAFNOSUPPORT && *error != EADDRNOTAVAIL) return kNoSocket;
@@ -254,8 +256,9 @@ SocketHandle AcceptOn(SocketHandle listening, SocketAddress* peer, int timeoutMs
     }
     sockaddr_storage a{};
     socklen_t len = sizeof a;
-    const int fd = RetryOnEintr(
-        [&] { return ::accept4(listening, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC | SOCK_NONBLOCK); });
+    const int fd = RetryOnEintr([&] {
+        return ::accept4(listening, reinterpret_cast<sockaddr*>(&a), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    });
     if (fd < 0) {
         *error = errno;
         return kNoSocket;
@@ -266,7 +269,8 @@ SocketHandle AcceptOn(SocketHandle listening, SocketAddress* peer, int timeoutMs
 
 void IgnoreBrokenPipes() {
     struct sigaction current {};
-    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool PeerAddress(SocketHandle socket, SocketAddress* peer) {

@@ -161,10 +161,11 @@ int BASEIO::Read(char* buffer, int* length, int timeoutMs, const char* stopChars
             continue;
         }
         if (InputEnded() && Ring.Available() == 0) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         bool stopped = false;
-        const int n = Ring.Read(buffer + count, wanted - count, static_cast<int>(std::min<long long>(left, slice)),
-                                stopChars, &stopped);
+        const int n = Ring.Read(buffer + count, wanted - count,
+                                static_cast<int>(std::min<long long>(left, slice)), stopChars, &stopped);
         count += n;
         if (stopped) break;
         if (n == 0) {

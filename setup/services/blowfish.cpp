@@ -65,11 +65,13 @@ bool Available(std::string* why) {
     return c.cbc != nullptr;
 }
 
-bool CbcEncrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out, long length) {
+bool CbcEncrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
+                long length) {
     return Run(true, key, keyLength, in, out, length);
 }
 
-bool CbcDecrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out, long length) {
+bool CbcDecrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
+                long length) {
     return Run(false, key, keyLength, in, out, length);
 }
 

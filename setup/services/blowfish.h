@@ -13,7 +13,9 @@ bool Available(std::string* why);
 
 // Enciphers or deciphers whole 8-byte blocks (no padding); length must be a multiple of 8.
 // False when the cipher is unavailable.
-bool CbcEncrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out, long length);
-bool CbcDecrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out, long length);
+bool CbcEncrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
+                long length);
+bool CbcDecrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
+                long length);
 
 }  // namespace blowfish

@@ -33,7 +33,8 @@ void AppendBytes(std::string& out, const STRING& s) {
 
 }  // namespace
 
-EMAIL::EMAIL(const char* sender, const char* receiver, const char* subject, const char* body, const char* smtpHost)
+EMAIL::EMAIL(const char* sender, const char* receiver, const char* subject, const char* body,
+             const char* smtpHost)
     : Sender(Trimmed(sender)),
       SenderName(""),
       Subject(subject != nullptr ? subject : ""),
@@ -64,12 +65,13 @@ STRING EMAIL::DateText(long long unixSeconds, int utcOffsetMinutes) {
     std::tm t{};
     gmtime_r(&local, &t);
     // The sign first, then the hours and minutes of the distance without theirs: -03:30 is
-    // "-0330", not "-3-30".
+    // "-0330", not "-3-30". UTC itself is "+0000": "-0000" would tell readers that the zone is
+    // unknown.
     const int distance = std::abs(utcOffsetMinutes);
     STRING text;
     text.Format("%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", kDays[t.tm_wday], t.tm_mday, kMonths[t.tm_mon],
-                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, utcOffsetMinutes > 0 ? '+' : '-', distance / 60,
-                distance % 60);
+                t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, utcOffsetMinutes >= 0 ? '+' : '-',
+                distance / 60, distance % 60);
     return text;
 }
 

@@ -15,9 +15,9 @@ using MAILSTATUS = std::function<void(MAILSTAGE stage, const STRING& detail)>;
 
 // Waits of the SMTP dialogue in milliseconds.
 struct MAILTIMEOUTS {
-    int command = 5000;   // the first reply line to a command
-    int end = 20000;      // the reply to the final "."
-    int connect = -1;     // the device's default
+    int command = 5000;  // the first reply line to a command
+    int end = 20000;     // the reply to the final "."
+    int connect = -1;    // the device's default
 };
 
 class EMAIL {
@@ -25,7 +25,8 @@ public:
     static constexpr const char* kDefaultDomain = "halvo.example";
     static constexpr int kSubmissionsPort = 465;
 
-    EMAIL(const char* sender, const char* receiver, const char* subject, const char* body, const char* smtpHost);
+    EMAIL(const char* sender, const char* receiver, const char* subject, const char* body,
+          const char* smtpHost);
 
     // The complete message; a null string when a header value holds a line break.
     STRING CreateMailString();

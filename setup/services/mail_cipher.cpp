@@ -52,6 +52,7 @@ int EMAIL::Encrypt(const char* key, const char* attachmentName) {
     STRING body;
     body.BINARY::Append(text.data(), static_cast<int>(text.size()));
     Body = body;
-    if (attachmentName != nullptr && *attachmentName) AddAttachment("application/octet-stream", attachmentName, Body);
+    if (attachmentName != nullptr && *attachmentName)
+        AddAttachment("application/octet-stream", attachmentName, Body);
     return 1;
 }

@@ -23,7 +23,8 @@ constexpr const char* kGermanTexts[] = {
     "Sende eMail ...",
     "Die eMail wurde verschickt. Vielen Dank!",
     "Fehler: ",
-    "Es ist ein Fehler aufgetreten ($error).\r\rBitte versuchen Sie es noch einmal oder schicken Sie den Text "
+    "Es ist ein Fehler aufgetreten ($error).\r\rBitte versuchen Sie es noch einmal oder schicken Sie den "
+    "Text "
     "per Post, Fax oder mit Ihrem eigenen eMail Programm.",
     "Fertig",
     "Bitte schreiben Sie zuerst den Text Ihrer eMail.",

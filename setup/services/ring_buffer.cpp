@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 RINGBUFFER::RINGBUFFER(int size) : Data(static_cast<std::size_t>(std::max(size, 1))) {}
 
 int RINGBUFFER::Write(const char* data, int length, const std::atomic<bool>* abandon) {

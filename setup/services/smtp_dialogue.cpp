@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kLineSize = 1024;   // a reply line; longer ones are cut (RFC 5321 allows 512)
+constexpr int kLineSize = 1024;          // a reply line; longer ones are cut (RFC 5321 allows 512)
 constexpr std::size_t kChunk = 1 << 16;  // the message goes out in pieces of this size
 
 // One dialogue: the device, the current reply line and the waits.
@@ -69,7 +69,8 @@ public:
         const char* p = message;
         const char* end = message + std::strlen(message);
         for (;;) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char* lf =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = lf != nullptr ? lf : end;
             const char* b = stop;
             while (b > p && (b[-1] == ' ' || b[-1] == '\r')) --b;
@@ -188,7 +189,8 @@ int EMAIL::SendMail(const char* message, char* replyBuffer, int replySize, int t
             Report(MAILSTAGE::Authenticating, "CRAM-MD5");
             d.Command("AUTH CRAM-MD5");
             if (smtp::ReplyCode(d.Line()) != 334) return finish(0);
-            const STRING challenge = STRING(d.Line() + std::min<std::size_t>(4, std::strlen(d.Line()))).UnMime();
+            const STRING challenge =
+                STRING(d.Line() + std::min<std::size_t>(4, std::strlen(d.Line()))).UnMime();
             d.Command(CramMd5Answer(User, Password, challenge).CStr(), true);
             if (!smtp::Positive(d.Line())) return finish(0);
         } else if (offers.login) {

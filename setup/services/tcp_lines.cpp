@@ -17,7 +17,8 @@ int TCP::ReadLine(BASEIO* device, char* buffer, int size, int timeoutMs) {
     // A line longer than the buffer: read on to its end so that its tail is not taken for the
     // next reply.
     while (!ended && length == size - 1) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         char skip[512];
         int n = sizeof skip;

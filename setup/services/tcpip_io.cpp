@@ -89,7 +89,8 @@ bool TCPIPIO::SplitDestination(const char* destination, std::string* host, std::
     if (!d.empty() && d[0] == '[') {  // "[::1]:25"
         const auto close = d.find(']');
         *host = d.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        if (close != std::string::npos && close + 1 < d.size() && (d[close + 1] == ':' || d[close + 1] == ' '))
+        if (close != std::string::npos && close + 1 < d.size() &&
+            (d[close + 1] == ':' || d[close + 1] == ' '))
             *port = d.substr(close + 2);
         return *port != "23" || d.size() > close + 1;
     }
@@ -144,11 +145,12 @@ int TCPIPIO::MakeCall(const char* destination) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     int error = 0;
     for (const auto& address : host.addresses) {
-        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now())
-                              .count();
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0) break;
-        const platform::SocketHandle s = platform::ConnectSocket(address, port, static_cast<int>(left), &error);
+        const platform::SocketHandle s =
+            platform::ConnectSocket(address, port, static_cast<int>(left), &error);
         if (s == platform::kNoSocket) continue;
         {
             std::lock_guard guard(IoLock);

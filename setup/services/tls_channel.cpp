@@ -25,7 +25,8 @@ TlsChannel::~TlsChannel() {
     Close();
 }
 
-bool TlsChannel::Start(platform::SocketHandle socket, const std::string& host, int timeoutMs, std::string* error) {
+bool TlsChannel::Start(platform::SocketHandle socket, const std::string& host, int timeoutMs,
+                       std::string* error) {
     Close();
     platform::IgnoreBrokenPipes();
     ERR_clear_error();
@@ -58,12 +59,13 @@ bool TlsChannel::Start(platform::SocketHandle socket, const std::string& host, i
         const int rc = SSL_connect(ssl_);
         if (rc == 1) return true;
         const int why = SSL_get_error(ssl_, rc);
-        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now())
-                              .count();
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if ((why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) && left > 0) {
-            const int ready = why == SSL_ERROR_WANT_READ ? platform::WaitReadable(socket, static_cast<int>(left))
-                                                         : platform::WaitWritable(socket, static_cast<int>(left));
+            const int ready = why == SSL_ERROR_WANT_READ
+                                  ? platform::WaitReadable(socket, static_cast<int>(left))
+                                  : platform::WaitWritable(socket, static_cast<int>(left));
             if (ready > 0) continue;
         }
         if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) {
@@ -71,7 +73,8 @@ bool TlsChannel::Start(platform::SocketHandle socket, const std::string& host, i
         } else {
             const long verify = SSL_get_verify_result(ssl_);
             if (verify != X509_V_OK)
-                *error = std::string("TLS certificate verify failed: ") + X509_verify_cert_error_string(verify);
+                *error =
+                    std::string("TLS certificate verify failed: ") + X509_verify_cert_error_string(verify);
             else {
                 const std::string detail = OpenSslErrors();
                 *error = "TLS handshake failed" + (detail.empty() ? std::string() : ": " + detail);
@@ -85,7 +88,8 @@ bool TlsChannel::Start(platform::SocketHandle socket, const std::string& host, i
     }
 }
 
-long TlsChannel::Receive(char* buffer, unsigned long size, bool* wouldBlock, bool* wantWrite, std::string* error) {
+long TlsChannel::Receive(char* buffer, unsigned long size, bool* wouldBlock, bool* wantWrite,
+                         std::string* error) {
     *wouldBlock = *wantWrite = false;
     ERR_clear_error();
     const int n = SSL_read(ssl_, buffer, static_cast<int>(std::min<unsigned long>(size, 1 << 30)));

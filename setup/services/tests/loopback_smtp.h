@@ -3,12 +3,14 @@
 // (made with the openssl program) and the standard Python mail parser's view of a message.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +48,11 @@ struct ServerOptions {
 
 class Server {
 public:
-    Server(const std::string& mailbox, const ServerOptions& options) : mailbox_(mailbox), host_(options.host) {
+    Server(const std::string& mailbox, const ServerOptions& options)
+        : mailbox_(mailbox), host_(options.host) {
         std::filesystem::create_directories(mailbox);
-        std::vector<std::string> args = {kPython, DataFile("smtp_server.py"), "--host", options.host,
-                                         "--mailbox", mailbox};
+        std::vector<std::string> args = {
+            kPython, DataFile("smtp_server.py"), "--host", options.host, "--mailbox", mailbox};
         if (!options.auth.empty()) args.insert(args.end(), {"--auth", options.auth});
         if (!options.cert.empty()) args.insert(args.end(), {"--cert", options.cert, "--key", options.key});
         if (options.implicitTls) args.push_back("--implicit-tls");
@@ -63,6 +66,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, (mailbox + "/server.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         if (posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -108,7 +113,16 @@ public:
     }
     std::string Content(int n) const { return Slurp(mailbox_ + "/" + std::to_string(n) + ".eml"); }
     std::string Envelope(int n) const { return Slurp(mailbox_ + "/" + std::to_string(n) + ".env"); }
-    std::string Sessions() const { return Slurp(mailbox_ + "/sessions.txt"); }
+    // The commands of each ended connection, one line each, once count connections have ended
+    // (the server notes a connection's end a moment after the client left).
+    std::string Sessions(int count) const {
+        for (int i = 0; i < 300; ++i) {
+            const std::string text = Slurp(mailbox_ + "/sessions.txt");
+            if (std::count(text.begin(), text.end(), '\n') >= count) return text;
+            usleep(10000);
+        }
+        return Slurp(mailbox_ + "/sessions.txt");
+    }
     std::string MessagePath(int n) const { return mailbox_ + "/" + std::to_string(n) + ".eml"; }
 
 private:
@@ -119,10 +133,10 @@ private:
     int port_ = 0;
 };
 
-// A certificate authority, a server certificate it signed for localhost, 127.0.0.1 and ::1, and
-// a self-signed one for the same names that nobody trusts.
+// A certificate authority, a server certificate it signed for localhost, 127.0.0.1 and ::1, one
+// it signed for another name only, and a self-signed one that nobody trusts.
 struct Certificates {
-    std::string ca, cert, key, selfSigned, selfSignedKey;
+    std::string ca, cert, key, selfSigned, selfSignedKey, otherName, otherNameKey;
 
     explicit Certificates(const std::string& folder) {
         std::filesystem::create_directories(folder);
@@ -131,15 +145,23 @@ struct Certificates {
         key = folder + "/server.key";
         selfSigned = folder + "/self.pem";
         selfSignedKey = folder + "/self.key";
+        otherName = folder + "/other.pem";
+        otherNameKey = folder + "/other.key";
         const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 ";
         const std::string names = " -addext subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1 ";
-        ok = Run("openssl req -x509" + ec + "-subj /CN=Loopback-Test-CA -keyout " + folder + "/ca.key -out " + ca) &&
+        ok = Run("openssl req -x509" + ec + "-subj /CN=Loopback-Test-CA -keyout " + folder + "/ca.key -out " +
+                 ca) &&
              Run("openssl req" + ec + "-subj /CN=localhost" + names + "-keyout " + key + " -out " + folder +
                  "/server.csr") &&
              Run("openssl x509 -req -in " + folder + "/server.csr -CA " + ca + " -CAkey " + folder +
                  "/ca.key -CAcreateserial -days 2 -copy_extensions copy -out " + cert) &&
-             Run("openssl req -x509" + ec + "-subj /CN=localhost" + names + "-keyout " + selfSignedKey + " -out " +
-                 selfSigned);
+             Run("openssl req -x509" + ec + "-subj /CN=localhost" + names + "-keyout " + selfSignedKey +
+                 " -out " + selfSigned) &&
+             Run("openssl req" + ec +
+                 "-subj /CN=mail.other.test -addext subjectAltName=DNS:mail.other.test -keyout " +
+                 otherNameKey + " -out " + folder + "/other.csr") &&
+             Run("openssl x509 -req -in " + folder + "/other.csr -CA " + ca + " -CAkey " + folder +
+                 "/ca.key -CAcreateserial -days 2 -copy_extensions copy -out " + otherName);
     }
     bool ok = false;
 };

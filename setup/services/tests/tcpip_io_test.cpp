@@ -4,6 +4,7 @@
 #include "setup/services/tcpip_io.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "setup/services/ring_buffer.h"
 #include "setup/services/tcp_lines.h"
@@ -113,7 +113,9 @@ protected:
         ASSERT_EQ(accepted_, 1);
         ASSERT_EQ(caller_->GetInfo("ONLINE"), "1");
     }
-    void Say(const std::string& bytes) { ASSERT_EQ(answerer_->Write(bytes.data(), static_cast<int>(bytes.size())), 1); }
+    void Say(const std::string& bytes) {
+        ASSERT_EQ(answerer_->Write(bytes.data(), static_cast<int>(bytes.size())), 1);
+    }
 
     int port_ = 0;
     int accepted_ = 0;
@@ -196,11 +198,13 @@ TEST(LineLog, SecretsNeverReachTheLog) {
         {"aHVudGVyMg==", true, "******"},
         {"MAIL FROM:<a@b>", false, "MAIL FROM:<a@b>"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TCP::MaskedCommand(c.command, c.afterChallenge), c.shown) << c.command;
+    for (const auto& c : cases)
+        EXPECT_EQ(TCP::MaskedCommand(c.command, c.afterChallenge), c.shown) << c.command;
 }
 
 TEST_F(Call, AnswerToAChallengeIsMaskedInTheLog) {
-    const auto log = std::filesystem::temp_directory_path() / ("tcp_lines_" + std::to_string(getpid()) + ".log");
+    const auto log =
+        std::filesystem::temp_directory_path() / ("tcp_lines_" + std::to_string(getpid()) + ".log");
     LOGITARG(("/LOGIT:" + log.string()).c_str());
     Say("334 VXNlcm5hbWU6\r\n");
     char line[64];
@@ -238,7 +242,8 @@ TEST(RingBuffer, WriteLargerThanTheRingGoesInPiecesAndGivesUpWhenAbandoned) {
     std::thread reader([&] {
         char buf[7];
         bool stopped;
-        while (got.size() < data.size()) got.append(buf, static_cast<std::size_t>(ring.Read(buf, 7, 100, nullptr, &stopped)));
+        while (got.size() < data.size())
+            got.append(buf, static_cast<std::size_t>(ring.Read(buf, 7, 100, nullptr, &stopped)));
     });
     EXPECT_EQ(ring.Write(data.data(), 100, &abandon), 100);
     reader.join();

@@ -56,7 +56,7 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         if await server.fault("END"):
-            return None
+            return "421 4.3.0 Closing"  # the connection is gone already
         self.count += 1
         base = os.path.join(self.folder, "%d" % self.count)
         with open(base + ".eml", "wb") as f:
@@ -79,14 +79,14 @@ class Handler:
         challenge = ("<%d.%d@loopback>" % (os.getpid(), time.time_ns())).encode()
         answer = await server.challenge_auth(challenge)
         if not isinstance(answer, bytes):
-            return AuthResult(success=False)
+            return AuthResult(success=False, handled=False)
         try:
             user, digest = answer.decode().rsplit(" ", 1)
         except (ValueError, AttributeError):
-            return AuthResult(success=False)
+            return AuthResult(success=False, handled=False)
         expected = hmac.new(self.password.encode(), challenge, "md5").hexdigest()
         ok = user == self.user and hmac.compare_digest(digest, expected)
-        return AuthResult(success=ok, auth_data=LoginPassword(user.encode(), b""))
+        return AuthResult(success=ok, handled=False, auth_data=LoginPassword(user.encode(), b""))
 
 
 class FaultySMTP(SMTP):
