@@ -26,6 +26,7 @@ BASEIO::~BASEIO() {
 
 void BASEIO::KillDaemon() {
     Killing = true;
+    StopFeeding = true;
     KillEvent.Post();
     WakeEvent.Post();
     ConstructedEvent.Post();
@@ -63,11 +64,13 @@ void BASEIO::Daemon() {
 void BASEIO::PauseDaemon() {
     Parked.Reset();
     PauseRequested = true;
+    StopFeeding = true;
     WakeEvent.Post();
     if (DaemonThread.get_id() != std::this_thread::get_id()) Parked.Wait(-1);
 }
 
 void BASEIO::ResumeDaemon() {
+    StopFeeding = Killing.load();
     PauseRequested = false;
     WakeEvent.Post();
 }
@@ -76,7 +79,7 @@ void BASEIO::Feed(const char* data, int length) {
     if (FeedFunction != nullptr)
         FeedFunction(FeedData, data, length);
     else
-        Ring.Write(data, length, &Killing);
+        Ring.Write(data, length, &StopFeeding);
 }
 
 void BASEIO::DiscardReceived() {

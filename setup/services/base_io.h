@@ -72,6 +72,9 @@ protected:
     RINGBUFFER Ring;
     EVENTSEM KillEvent;
     std::atomic<bool> Killing{false};
+    // Set while the daemon must not wait for room in the ring: it is stopping or pausing, and
+    // what it still holds would be dropped anyway.
+    std::atomic<bool> StopFeeding{false};
     std::uint32_t Magic1 = kMagic;
     STRING OurId;
     STRING CallType;

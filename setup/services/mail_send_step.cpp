@@ -11,8 +11,8 @@ constexpr const char* kEnglish[] = {
     "Sending mail ...",
     "Your mail has been sent. Thank you!",
     "Error: ",
-    "An error occurred ($error)!\r\rPlease try the send button again or use fax/mail or your own email "
-    "program to send the text.",
+    ("An error occurred ($error)!\r\rPlease try the send button again or use fax/mail or your own email "
+     "program to send the text."),
     "Done",
     "Please write the text of your mail first.",
 };
@@ -23,9 +23,8 @@ constexpr const char* kGermanTexts[] = {
     "Sende eMail ...",
     "Die eMail wurde verschickt. Vielen Dank!",
     "Fehler: ",
-    "Es ist ein Fehler aufgetreten ($error).\r\rBitte versuchen Sie es noch einmal oder schicken Sie den "
-    "Text "
-    "per Post, Fax oder mit Ihrem eigenen eMail Programm.",
+    ("Es ist ein Fehler aufgetreten ($error).\r\rBitte versuchen Sie es noch einmal oder schicken Sie den "
+     "Text per Post, Fax oder mit Ihrem eigenen eMail Programm."),
     "Fertig",
     "Bitte schreiben Sie zuerst den Text Ihrer eMail.",
 };

@@ -61,6 +61,7 @@ TCPIPIO::TCPIPIO(const char* ourId, const char* callType, const char* parm)
 }
 
 TCPIPIO::~TCPIPIO() {
+    Killing = true;  // an AcceptCall waiting on another thread gives up
     if (IsReady()) DropCall();
     FreeAcceptSocket(0);
     AssertMsg(!IsReady(), "!(int)this->GetInfo(\"ONLINE\")", "tcpio", __LINE__, nullptr, 0);
@@ -156,9 +157,9 @@ int TCPIPIO::MakeCall(const char* destination) {
             std::lock_guard guard(IoLock);
             Peer = host.name + " (" + address.Numeric() + ")";
             DiscardReceived();
+            LastError = 0;
             Socket = s;
         }
-        LastError = 0;
         Stamp();
         LOGIT("TCPIPIO::MakeCall connected to %s port %d\n", Peer.c_str(), port);
         WakeDaemon();
@@ -292,11 +293,12 @@ int TCPIPIO::DevWrite(const char* data, int length) {
         if (wouldBlock &&
             (wantRead ? platform::WaitReadable(s, stall) : platform::WaitWritable(s, stall)) > 0)
             continue;
-        if (wouldBlock) SystemErrorText = "send timed out";
         ok = false;
+        guard.lock();
+        if (wouldBlock) SystemErrorText = "send timed out";
         LastErrorText = SystemErrorText.c_str();
         LOGIT("TCPIPIO::DevWrite failed: %s\n", SystemErrorText.c_str());
-        DropCall();
+        DropLocked();
         break;
     }
     if (ok) Stamp();
@@ -373,9 +375,9 @@ int TCPIPIO::AcceptCall() {
         std::lock_guard guard(IoLock);
         Peer = "<unnamed> (" + peer.Numeric() + ")";
         DiscardReceived();
+        LastError = 0;
         Socket = s;
     }
-    LastError = 0;
     Stamp();
     WakeDaemon();
     AcceptDone.Post();
@@ -390,11 +392,10 @@ void TCPIPIO::FreeAcceptSocket(int hard) {
 
 STRING TCPIPIO::GetInfo(const char* key) {
     const STRING k(key);
+    // The daemon records its failures under the same lock.
+    std::lock_guard guard(IoLock);
     if (k == "OWNID") return OwnHostName.c_str();
-    if (k == "CALLERID") {
-        std::lock_guard guard(IoLock);
-        return Peer.c_str();
-    }
+    if (k == "CALLERID") return Peer.c_str();
     if (k == "DEVICENAME") return "TCPIP";
     if (k == "ONLINE") return IsReady() ? "1" : "0";
     if (k == "BANDWIDTH") return "128000";
@@ -406,10 +407,7 @@ STRING TCPIPIO::GetInfo(const char* key) {
     }
     if (k == "LASTERRORCLASS") return STRING(ErrorClass(LastError));
     if (k == "WSALASTERRORSTRING") return SystemErrorText.c_str();
-    if (k == "TLS") {
-        std::lock_guard guard(IoLock);
-        return Tls.Active() ? Tls.Description().c_str() : "";
-    }
+    if (k == "TLS") return Tls.Active() ? Tls.Description().c_str() : "";
     STRING info;
     info.Format("*%s*", k.CStr());
     AssertMsg(0, "FALSE", "tcpio", __LINE__, info.CStr(), 0);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -44,6 +45,15 @@ struct ServerOptions {
     std::string cert;  // with key: STARTTLS, or TLS from the start with implicitTls
     std::string key;
     bool implicitTls = false;
+    bool discard = false;  // parse but keep no messages (benchmarks)
+
+    ServerOptions& Host(std::string h) { return host = std::move(h), *this; }
+    ServerOptions& Auth(std::string a) { return auth = std::move(a), *this; }
+    ServerOptions& Tls(std::string c, std::string k) {
+        return cert = std::move(c), key = std::move(k), *this;
+    }
+    ServerOptions& ImplicitTls() { return implicitTls = true, *this; }
+    ServerOptions& Discard() { return discard = true, *this; }
 };
 
 class Server {
@@ -56,6 +66,7 @@ public:
         if (!options.auth.empty()) args.insert(args.end(), {"--auth", options.auth});
         if (!options.cert.empty()) args.insert(args.end(), {"--cert", options.cert, "--key", options.key});
         if (options.implicitTls) args.push_back("--implicit-tls");
+        if (options.discard) args.push_back("--discard");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);

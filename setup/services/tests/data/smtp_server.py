@@ -38,6 +38,7 @@ class Handler:
         self.user = user
         self.password = password
         self.count = 0
+        self.discard = False
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
@@ -58,6 +59,8 @@ class Handler:
         if await server.fault("END"):
             return "421 4.3.0 Closing"  # the connection is gone already
         self.count += 1
+        if self.discard:
+            return "250 2.0.0 Message accepted for delivery"
         base = os.path.join(self.folder, "%d" % self.count)
         with open(base + ".eml", "wb") as f:
             f.write(envelope.content)
@@ -134,6 +137,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--implicit-tls", action="store_true")
     parser.add_argument("--auth", default="")
+    parser.add_argument("--discard", action="store_true", help="keep no messages (benchmarks)")
     args = parser.parse_args()
 
     user, _, password = args.auth.partition(":")
@@ -146,6 +150,7 @@ def main():
         return bool(user) and login.decode() == user and secret.decode() == password
 
     handler = Handler(args.mailbox, user, password)
+    handler.discard = args.discard
     options = dict(hostname="loopback.test", auth_require_tls=False, auth_callback=login_check,
                    auth_exclude_mechanism=["PLAIN"] if user else ["PLAIN", "LOGIN", "CRAM-MD5"],
                    data_size_limit=None)

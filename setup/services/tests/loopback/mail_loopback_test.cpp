@@ -125,7 +125,7 @@ TEST_F(MailLoopback, AnonymousSenderAndARefusedFirstReceiver) {
 }
 
 TEST_F(MailLoopback, AuthLoginAndCramMd5KeepThePasswordOutOfTheLog) {
-    auto server = Start({.auth = "mailer:s3cret-Pass"});
+    auto server = Start(loopback::ServerOptions().Auth("mailer:s3cret-Pass"));
     const std::string log = Path("logit.log");
     LOGITARG(("/LOGIT:" + log).c_str());
     struct Case {
@@ -164,7 +164,7 @@ TEST_F(MailLoopback, AuthLoginAndCramMd5KeepThePasswordOutOfTheLog) {
 }
 
 TEST_F(MailLoopback, AuthNamedOnlyOnTheLastEhloLineIsNotUsed) {
-    auto server = Start({.auth = "mailer:pw"});
+    auto server = Start(loopback::ServerOptions().Auth("mailer:pw"));
     server->SetMode("auth-last\n");
     EMAIL mail = Mail(*server);
     mail.User = "mailer";
@@ -178,7 +178,7 @@ TEST_F(MailLoopback, StartTlsWithATrustedCertificate) {
     loopback::Certificates certs(Path("certs"));
     ASSERT_TRUE(certs.ok);
     TrustOnly(certs.ca);
-    auto server = Start({.auth = "mailer:pw", .cert = certs.cert, .key = certs.key});
+    auto server = Start(loopback::ServerOptions().Auth("mailer:pw").Tls(certs.cert, certs.key));
     for (const char* host : {"localhost", "127.0.0.1"}) {
         EMAIL mail = Mail(*server);
         mail.SmtpHost = (std::string(host) + ":" + std::to_string(server->Port())).c_str();
@@ -209,7 +209,7 @@ TEST_F(MailLoopback, StartTlsWithAnUntrustedOrMisnamedCertificateStops) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(Path("mailbox"));
-        auto server = Start({.cert = c.cert, .key = c.key});
+        auto server = Start(loopback::ServerOptions().Tls(c.cert, c.key));
         EMAIL mail = Mail(*server);
         std::string reply;
         EXPECT_EQ(Send(mail, &reply), 0);
@@ -223,7 +223,7 @@ TEST_F(MailLoopback, TlsFromTheStartOnTheSubmissionsPort) {
     loopback::Certificates certs(Path("certs"));
     ASSERT_TRUE(certs.ok);
     TrustOnly(certs.ca);
-    auto server = Start({.cert = certs.cert, .key = certs.key, .implicitTls = true});
+    auto server = Start(loopback::ServerOptions().Tls(certs.cert, certs.key).ImplicitTls());
     EMAIL mail = Mail(*server);
     mail.TlsPort = server->Port();  // the tests cannot take 465 itself
     std::string reply;
@@ -240,7 +240,7 @@ TEST_F(MailLoopback, TlsFromTheStartOnTheSubmissionsPort) {
 }
 
 TEST_F(MailLoopback, ServerThatDisconnectsAtEveryStep) {
-    auto server = Start({.auth = "mailer:pw"});
+    auto server = Start(loopback::ServerOptions().Auth("mailer:pw"));
     for (const char* step : {"GREETING", "EHLO", "AUTH", "MAIL", "RCPT", "DATA", "END"}) {
         server->SetMode(std::string("drop ") + step + "\n");
         EMAIL mail = Mail(*server);
@@ -283,12 +283,14 @@ TEST_F(MailLoopback, ServerThatNeverAnswersTimesOutAtEveryStep) {
         const auto start = Clock::now();
         EXPECT_EQ(Send(mail, &reply, 300), c.ok) << c.step << ": " << reply;
         EXPECT_LT(MsSince(start), 2500) << c.step;
-        if (c.reply != nullptr && *c.reply) EXPECT_EQ(reply, c.reply) << c.step;
+        if (c.reply != nullptr && *c.reply) {
+            EXPECT_EQ(reply, c.reply) << c.step;
+        }
     }
 }
 
 TEST_F(MailLoopback, Ipv6Loopback) {
-    auto server = Start({.host = "::1"});
+    auto server = Start(loopback::ServerOptions().Host("::1"));
     if (server->Port() == 0) GTEST_SKIP() << "no IPv6 loopback here";
     EMAIL mail = Mail(*server);
     EXPECT_EQ(Text(mail.SmtpHost).rfind("[::1]:", 0), 0u);

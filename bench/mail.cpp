@@ -1,0 +1,145 @@
+// Mail sending against the loopback SMTP server (aiosmtpd, as the tests run it): 50 mails, each
+// with a 5 MB attachment, sent by EMAIL::SendMail and by msmtp with the same message files; and
+// EMAIL::Encrypt of a 64 MB body beside "openssl enc -bf-cbc" on the same bytes. The server parses
+// every message but keeps none.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/paths.h"
+#include "setup/services/email.h"
+#include "setup/services/tests/loopback_smtp.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMails = 50;
+constexpr int kAttachmentBytes = 5 * 1000 * 1000;
+constexpr long kCipherBytes = 64L * 1024 * 1024;
+constexpr const char* kKey = "0123456789abcdef";
+constexpr const char* kKeyHex = "30313233343536373839616263646566";
+
+fs::path WorkDir() {
+    const fs::path dir = fs::is_directory("/dev/shm") ? fs::path("/dev/shm/halvo-mail")
+                                                      : fs::path(platform::TempDir()) / "halvo-mail";
+    fs::create_directories(dir);
+    return dir;
+}
+
+int Sh(const std::string& command) {
+    const int rc = std::system(command.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::string bytes(n, 0);
+    std::mt19937 rng(seed);
+    for (auto& b : bytes) b = static_cast<char>(rng());
+    return bytes;
+}
+
+loopback::Server& TheServer() {
+    static loopback::Server server((WorkDir() / "mailbox").string(), loopback::ServerOptions().Discard());
+    return server;
+}
+
+// The 50 messages, built once and kept as files for msmtp.
+const std::vector<std::string>& Messages() {
+    static const std::vector<std::string> messages = [] {
+        std::vector<std::string> all;
+        for (int i = 0; i < kMails; ++i) {
+            EMAIL mail("tester@example.org", "you@example.net", "Bench", "A mail with a large attachment.",
+                       "h");
+            const std::string data = RandomBytes(kAttachmentBytes, static_cast<unsigned>(i));
+            mail.AddAttachment("application/octet-stream", "data.bin",
+                               BINARY(data.data(), static_cast<int>(data.size())));
+            const STRING text = mail.CreateMailString();
+            all.emplace_back(text.Buffer, static_cast<std::size_t>(text.Length()));
+            std::ofstream(WorkDir() / ("mail" + std::to_string(i) + ".eml"), std::ios::binary) << all.back();
+        }
+        return all;
+    }();
+    return messages;
+}
+
+long long TotalBytes() {
+    long long total = 0;
+    for (const auto& m : Messages()) total += static_cast<long long>(m.size());
+    return total;
+}
+
+void BM_SendMail50x5MB(benchmark::State& state) {
+    const auto& messages = Messages();
+    const std::string host = "127.0.0.1:" + std::to_string(TheServer().Port());
+    for (auto _ : state) {
+        for (const auto& m : messages) {
+            EMAIL mail("tester@example.org", "you@example.net", "Bench", "", host.c_str());
+            char reply[256];
+            if (!mail.SendMail(m.c_str(), reply, sizeof reply, 15000)) state.SkipWithError(reply);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+
+void BM_Msmtp50x5MB(benchmark::State& state) {
+    Messages();
+    const std::string base =
+        "msmtp -C /dev/null --host=127.0.0.1 --port=" + std::to_string(TheServer().Port()) +
+        " --auth=off --tls=off --from=tester@example.org you@example.net < ";
+    for (auto _ : state) {
+        for (int i = 0; i < kMails; ++i)
+            if (Sh(base + (WorkDir() / ("mail" + std::to_string(i) + ".eml")).string()) != 0)
+                state.SkipWithError("msmtp failed");
+    }
+    state.SetBytesProcessed(state.iterations() * TotalBytes());
+}
+
+const std::string& CipherInput() {
+    static const std::string text = [] {
+        // Order text is printable; a body of hex-like letters and digits stands for it.
+        std::string t = RandomBytes(kCipherBytes, 99);
+        for (auto& c : t) c = "abcdefghijklmnopqrstuvwxyz0123456789 "[static_cast<unsigned char>(c) % 37];
+        std::ofstream(WorkDir() / "plain.bin", std::ios::binary) << t;
+        return t;
+    }();
+    return text;
+}
+
+void BM_Encrypt64MB(benchmark::State& state) {
+    const std::string& text = CipherInput();
+    for (auto _ : state) {
+        state.PauseTiming();
+        EMAIL mail("tester@example.org", "you@example.net", "Order", "", "h");
+        mail.Body.BINARY::Append(text.data(), static_cast<int>(text.size()));
+        state.ResumeTiming();
+        if (!mail.Encrypt(kKey, nullptr)) state.SkipWithError("Encrypt failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kCipherBytes);
+}
+
+void BM_OpensslEncBfCbc64MB(benchmark::State& state) {
+    CipherInput();
+    const std::string command = std::string("openssl enc -bf-cbc -provider legacy -provider default -K ") +
+                                kKeyHex + " -iv 0000000000000000 -in " + (WorkDir() / "plain.bin").string() +
+                                " -out " + (WorkDir() / "cipher.bin").string();
+    for (auto _ : state)
+        if (Sh(command) != 0) state.SkipWithError("openssl enc failed");
+    state.SetBytesProcessed(state.iterations() * kCipherBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SendMail50x5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Msmtp50x5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Encrypt64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_OpensslEncBfCbc64MB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5);
