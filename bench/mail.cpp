@@ -3,7 +3,9 @@
 // EMAIL::Encrypt of a 64 MB body beside "openssl enc -bf-cbc" on the same bytes. The server parses
 // every message but keeps none.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +37,25 @@ fs::path WorkDir() {
 int Sh(const std::string& command) {
     const int rc = std::system(command.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// CPU seconds (user and system) of this process or of its ended children, so that the figures
+// can be compared also on a busy machine.
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of another process (the server) so far, from /proc.
+double ProcessCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 15 && in >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
@@ -77,6 +98,8 @@ long long TotalBytes() {
 void BM_SendMail50x5MB(benchmark::State& state) {
     const auto& messages = Messages();
     const std::string host = "127.0.0.1:" + std::to_string(TheServer().Port());
+    const double server = ProcessCpuSeconds(TheServer().Pid());
+    const double self = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         for (const auto& m : messages) {
             EMAIL mail("tester@example.org", "you@example.net", "Bench", "", host.c_str());
@@ -84,6 +107,9 @@ void BM_SendMail50x5MB(benchmark::State& state) {
             if (!mail.SendMail(m.c_str(), reply, sizeof reply, 15000)) state.SkipWithError(reply);
         }
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["client_cpu_s"] = (CpuSeconds(RUSAGE_SELF) - self) / n;
+    state.counters["server_cpu_s"] = (ProcessCpuSeconds(TheServer().Pid()) - server) / n;
     state.SetBytesProcessed(state.iterations() * TotalBytes());
 }
 
@@ -92,11 +118,16 @@ void BM_Msmtp50x5MB(benchmark::State& state) {
     const std::string base =
         "msmtp -C /dev/null --host=127.0.0.1 --port=" + std::to_string(TheServer().Port()) +
         " --auth=off --tls=off --from=tester@example.org you@example.net < ";
+    const double server = ProcessCpuSeconds(TheServer().Pid());
+    const double children = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         for (int i = 0; i < kMails; ++i)
             if (Sh(base + (WorkDir() / ("mail" + std::to_string(i) + ".eml")).string()) != 0)
                 state.SkipWithError("msmtp failed");
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["client_cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - children) / n;
+    state.counters["server_cpu_s"] = (ProcessCpuSeconds(TheServer().Pid()) - server) / n;
     state.SetBytesProcessed(state.iterations() * TotalBytes());
 }
 
@@ -113,13 +144,17 @@ const std::string& CipherInput() {
 
 void BM_Encrypt64MB(benchmark::State& state) {
     const std::string& text = CipherInput();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         EMAIL mail("tester@example.org", "you@example.net", "Order", "", "h");
         mail.Body.BINARY::Append(text.data(), static_cast<int>(text.size()));
         state.ResumeTiming();
+        const double before = CpuSeconds(RUSAGE_SELF);
         if (!mail.Encrypt(kKey, nullptr)) state.SkipWithError("Encrypt failed");
+        cpu += CpuSeconds(RUSAGE_SELF) - before;
     }
+    state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kCipherBytes);
 }
 
@@ -128,8 +163,11 @@ void BM_OpensslEncBfCbc64MB(benchmark::State& state) {
     const std::string command = std::string("openssl enc -bf-cbc -provider legacy -provider default -K ") +
                                 kKeyHex + " -iv 0000000000000000 -in " + (WorkDir() / "plain.bin").string() +
                                 " -out " + (WorkDir() / "cipher.bin").string();
+    const double before = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Sh(command) != 0) state.SkipWithError("openssl enc failed");
+    state.counters["process_cpu_s"] =
+        (CpuSeconds(RUSAGE_CHILDREN) - before) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kCipherBytes);
 }
 

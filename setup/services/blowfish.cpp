@@ -32,31 +32,6 @@ const Cipher& TheCipher() {
     return cipher;
 }
 
-bool Run(bool encrypt, const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
-         long length) {
-    const Cipher& c = TheCipher();
-    if (c.cbc == nullptr || length % 8 != 0 || keyLength <= 0) return false;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (ctx == nullptr) return false;
-    static const unsigned char kZeroIv[8] = {};
-    bool ok = EVP_CipherInit_ex2(ctx, c.cbc, nullptr, nullptr, encrypt ? 1 : 0, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_key_length(ctx, keyLength) == 1 &&
-              EVP_CipherInit_ex2(ctx, nullptr, key, kZeroIv, encrypt ? 1 : 0, nullptr) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
-    // EVP takes int lengths; long inputs go in pieces of whole blocks.
-    constexpr long kPiece = 1L << 30;
-    for (long done = 0; ok && done < length;) {
-        const int n = static_cast<int>(std::min(kPiece, length - done));
-        int written = 0;
-        ok = EVP_CipherUpdate(ctx, out + done, &written, in + done, n) == 1 && written == n;
-        done += n;
-    }
-    int tail = 0;
-    if (ok) ok = EVP_CipherFinal_ex(ctx, out + length, &tail) == 1 && tail == 0;
-    EVP_CIPHER_CTX_free(ctx);
-    return ok;
-}
-
 }  // namespace
 
 bool Available(std::string* why) {
@@ -65,14 +40,39 @@ bool Available(std::string* why) {
     return c.cbc != nullptr;
 }
 
-bool CbcEncrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
-                long length) {
-    return Run(true, key, keyLength, in, out, length);
+CbcStream::CbcStream(bool encrypt, const unsigned char* key, int keyLength) {
+    const Cipher& c = TheCipher();
+    if (c.cbc == nullptr || keyLength <= 0) return;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    if (ctx == nullptr) return;
+    static const unsigned char kZeroIv[8] = {};
+    const int mode = encrypt ? 1 : 0;
+    if (EVP_CipherInit_ex2(ctx, c.cbc, nullptr, nullptr, mode, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_key_length(ctx, keyLength) == 1 &&
+        EVP_CipherInit_ex2(ctx, nullptr, key, kZeroIv, mode, nullptr) == 1 &&
+        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1)
+        ctx_ = ctx;
+    else
+        EVP_CIPHER_CTX_free(ctx);
 }
 
-bool CbcDecrypt(const unsigned char* key, int keyLength, const unsigned char* in, unsigned char* out,
-                long length) {
-    return Run(false, key, keyLength, in, out, length);
+CbcStream::~CbcStream() {
+    EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_));
+}
+
+bool CbcStream::Update(const unsigned char* in, unsigned char* out, long length) {
+    if (ctx_ == nullptr || length % 8 != 0) return false;
+    // EVP takes int lengths; long inputs go in pieces of whole blocks.
+    constexpr long kPiece = 1L << 30;
+    for (long done = 0; done < length;) {
+        const int n = static_cast<int>(std::min(kPiece, length - done));
+        int written = 0;
+        if (EVP_CipherUpdate(static_cast<EVP_CIPHER_CTX*>(ctx_), out + done, &written, in + done, n) != 1 ||
+            written != n)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 }  // namespace blowfish

@@ -109,6 +109,7 @@ public:
     Server& operator=(const Server&) = delete;
 
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     // "host:port" as the mail's SMTP host.
     std::string Destination() const {
         const std::string h = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;

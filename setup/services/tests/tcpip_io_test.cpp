@@ -96,7 +96,7 @@ TEST(TcpipErrors, RefusedConnectionIsNoResponse) {
 }
 
 // A caller and an answering device on loopback.
-class Call : public ::testing::Test {
+class TcpipCall : public ::testing::Test {
 protected:
     void SetUp() override {
         int error = 0;
@@ -123,7 +123,7 @@ protected:
     std::unique_ptr<TCPIPIO> caller_;
 };
 
-TEST_F(Call, ReadLineTakesOneLineWithoutCrLf) {
+TEST_F(TcpipCall, ReadLineTakesOneLineWithoutCrLf) {
     EXPECT_NE(caller_->GetInfo("CALLERID").Pos("(127.0.0.1)"), -1);
     Say("250-first\r\n250 se\rcond\r\n");
     char line[64];
@@ -133,7 +133,7 @@ TEST_F(Call, ReadLineTakesOneLineWithoutCrLf) {
     EXPECT_STREQ(line, "250 second");
 }
 
-TEST_F(Call, LongReplyLineIsReadToItsEnd) {
+TEST_F(TcpipCall, LongReplyLineIsReadToItsEnd) {
     Say("250 " + std::string(300, 'x') + "\r\n354 next\r\n");
     char line[32];
     TCP::ReadLine(caller_.get(), line, sizeof line, 2000);
@@ -142,7 +142,7 @@ TEST_F(Call, LongReplyLineIsReadToItsEnd) {
     EXPECT_STREQ(line, "354 next");
 }
 
-TEST_F(Call, SilentPeerGivesEmptyLineAfterTheTimeout) {
+TEST_F(TcpipCall, SilentPeerGivesEmptyLineAfterTheTimeout) {
     char line[64] = "old";
     const auto start = Clock::now();
     EXPECT_EQ(TCP::ReadLine(caller_.get(), line, sizeof line, 300), 0);
@@ -151,7 +151,7 @@ TEST_F(Call, SilentPeerGivesEmptyLineAfterTheTimeout) {
     EXPECT_LT(MsSince(start), 2000);
 }
 
-TEST_F(Call, PeerLeavingEndsTheWaitAtOnce) {
+TEST_F(TcpipCall, PeerLeavingEndsTheWaitAtOnce) {
     Say("220 partial");
     answerer_->DropCall();
     char line[64];
@@ -163,14 +163,14 @@ TEST_F(Call, PeerLeavingEndsTheWaitAtOnce) {
     EXPECT_EQ(caller_->GetInfo("LASTERRORSTRING"), "Remote disconnected");
 }
 
-TEST_F(Call, DestroyingWhileTheReaderWaitsDoesNotHang) {
+TEST_F(TcpipCall, DestroyingWhileTheReaderWaitsDoesNotHang) {
     const auto start = Clock::now();
     caller_.reset();
     answerer_.reset();
     EXPECT_LT(MsSince(start), 2000);
 }
 
-TEST_F(Call, ManyMegabytesArriveWhole) {
+TEST_F(TcpipCall, ManyMegabytesArriveWhole) {
     // More than the ring holds, so the reader thread waits for room on the way.
     std::string data(3 * BASEIO::kRingSize + 12345, 0);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
@@ -186,7 +186,7 @@ TEST_F(Call, ManyMegabytesArriveWhole) {
     EXPECT_TRUE(got == data);
 }
 
-TEST(LineLog, SecretsNeverReachTheLog) {
+TEST(TcpLineLog, SecretsNeverReachTheLog) {
     struct Case {
         const char* command;
         bool afterChallenge;
@@ -202,7 +202,7 @@ TEST(LineLog, SecretsNeverReachTheLog) {
         EXPECT_EQ(TCP::MaskedCommand(c.command, c.afterChallenge), c.shown) << c.command;
 }
 
-TEST_F(Call, AnswerToAChallengeIsMaskedInTheLog) {
+TEST_F(TcpipCall, AnswerToAChallengeIsMaskedInTheLog) {
     const auto log =
         std::filesystem::temp_directory_path() / ("tcp_lines_" + std::to_string(getpid()) + ".log");
     LOGITARG(("/LOGIT:" + log.string()).c_str());
