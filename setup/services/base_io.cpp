@@ -52,7 +52,6 @@ void BASEIO::Daemon() {
         int want = std::clamp(DevGetNumAvail(), 1, kBlock);
         if (DevRead(block, &want) && want > 0) {
             Feed(block, want);
-            if (NotifyFunction != nullptr) NotifyFunction(NotifyData, want);
         } else if (!Killing) {
             // Nothing to read: idle until woken (a call was made) or 100 ms passed.
             WakeEvent.Wait(100);

@@ -34,6 +34,7 @@ public:
     virtual int MakeCall(const char* destination) = 0;
     virtual int AcceptCall() = 0;
     virtual int DropCall() = 0;
+    // Kept for the device's owner; this layer never calls it.
     virtual int SetNotify(BASEIONOTIFY function, void* data);
     virtual int SetFeed(BASEIOFEED function, void* data);
     virtual int SetCallType(const char* text);

@@ -115,7 +115,12 @@ TEST_F(MailLoopback, AnonymousSenderAndARefusedFirstReceiver) {
     mail.Receivers.AppendItem("nobody@example.net");
     mail.Receivers.AppendItem("you@example.net");
     std::string reply;
+    LOGITARG(("/LOGIT:" + Path("logit.log")).c_str());
     ASSERT_EQ(Send(mail, &reply), 1) << reply;
+    LOGITARG("/LOGITCLOSE");
+    EXPECT_NE(loopback::Slurp(Path("logit.log"))
+                  .find("EMAIL::SendMail receiver nobody@example.net refused: 550 5.1.1 No such user here"),
+              std::string::npos);
     const std::string envelope = server->Envelope(1);
     EXPECT_NE(envelope.find("mail_from <>\nrcpt you@example.net\nhelo anonymous\n"), std::string::npos)
         << envelope;
