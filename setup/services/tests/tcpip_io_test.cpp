@@ -186,6 +186,28 @@ TEST_F(TcpipCall, ManyMegabytesArriveWhole) {
     EXPECT_TRUE(got == data);
 }
 
+TEST(TcpipListening, DevicesOnOnePortShareItsSocket) {
+    int error = 0;
+    const auto probe = platform::ListenOn(0, 1, &error);
+    const std::string port = std::to_string(platform::BoundPort(probe));
+    platform::CloseSocket(probe);
+    TCPIPIO first(port.c_str(), "", "0"), second(port.c_str(), "", "0");
+    int accepted[2] = {};
+    std::thread a([&] { accepted[0] = first.AcceptCall(); });
+    std::thread b([&] { accepted[1] = second.AcceptCall(); });
+    TCPIPIO callers[2] = {{"", "", "0"}, {"", "", "0"}};
+    for (auto& caller : callers)
+        for (int i = 0; i < 50 && !caller.MakeCall(("[::1]:" + port).c_str()) &&
+                        !caller.MakeCall(("127.0.0.1:" + port).c_str());
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    a.join();
+    b.join();
+    EXPECT_EQ(accepted[0] + accepted[1], 2);
+    EXPECT_EQ(first.GetInfo("ONLINE"), "1");
+    EXPECT_EQ(second.GetInfo("ONLINE"), "1");
+}
+
 TEST(TcpLineLog, SecretsNeverReachTheLog) {
     struct Case {
         const char* command;
