@@ -5,6 +5,7 @@ folder:
     silent STEP    never answer STEP
     refuse-rcpt A  refuse the receiver A
     auth-last      the EHLO reply names AUTH on its last line
+    refuse-ehlo    EHLO is refused (the client must fall back to HELO)
 STEP is GREETING, EHLO, HELO, STARTTLS, AUTH, MAIL, RCPT, DATA, END (after the final ".") or
 QUIT. Each message lands as N.eml (the content as the server parsed it) and N.env (envelope and
 session, one fact a line); every connection adds its commands as a line to sessions.txt. Prints "PORT n" once listening and ends
@@ -42,6 +43,10 @@ class Handler:
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
+        if "refuse-ehlo" in server.mode:
+            session.host_name = None
+            session.extended_smtp = False
+            return ["502 5.5.1 EHLO not implemented"]
         if "auth-last" in server.mode:
             auth = [r for r in responses if r[4:].startswith("AUTH")]
             rest = [r for r in responses if not r[4:].startswith("AUTH") and r != "250 HELP"]

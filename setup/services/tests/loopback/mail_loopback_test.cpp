@@ -129,6 +129,20 @@ TEST_F(MailLoopback, AnonymousSenderAndARefusedFirstReceiver) {
     EXPECT_NE(envelope.find("command MAIL FROM:<>\n"), std::string::npos);
 }
 
+TEST_F(MailLoopback, RefusedEhloFallsBackToHelo) {
+    auto server = Start();
+    server->SetMode("refuse-ehlo\n");
+    EMAIL mail = Mail(*server);
+    std::string reply;
+    ASSERT_EQ(Send(mail, &reply), 1) << reply;
+    const std::string envelope = server->Envelope(1);
+    EXPECT_NE(
+        envelope.find(
+            "command EHLO example.net\ncommand HELO example.net\ncommand MAIL FROM:<tester@example.org>\n"),
+        std::string::npos)
+        << envelope;
+}
+
 TEST_F(MailLoopback, AuthLoginAndCramMd5KeepThePasswordOutOfTheLog) {
     auto server = Start(loopback::ServerOptions().Auth("mailer:s3cret-Pass"));
     const std::string log = Path("logit.log");
