@@ -1,5 +1,6 @@
 // Mail sending against the loopback SMTP server (aiosmtpd, as the tests run it): 50 mails, each
-// with a 5 MB attachment, sent by EMAIL::SendMail and by msmtp with the same message files; and
+// with a 5 MB attachment (and, for the dialogue's own pace, with a 1 KB one), sent by
+// EMAIL::SendMail and by msmtp with the same message files; and
 // EMAIL::Encrypt of a 64 MB body beside "openssl enc -bf-cbc" on the same bytes. The server parses
 // every message but keeps none.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -65,38 +67,43 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
     return bytes;
 }
 
+std::string MessageFile(int attachmentBytes, int i) {
+    return (WorkDir() / ("mail" + std::to_string(attachmentBytes) + "_" + std::to_string(i) + ".eml"))
+        .string();
+}
+
 loopback::Server& TheServer() {
     static loopback::Server server((WorkDir() / "mailbox").string(), loopback::ServerOptions().Discard());
     return server;
 }
 
-// The 50 messages, built once and kept as files for msmtp.
-const std::vector<std::string>& Messages() {
-    static const std::vector<std::string> messages = [] {
-        std::vector<std::string> all;
-        for (int i = 0; i < kMails; ++i) {
-            EMAIL mail("tester@example.org", "you@example.net", "Bench", "A mail with a large attachment.",
-                       "h");
-            const std::string data = RandomBytes(kAttachmentBytes, static_cast<unsigned>(i));
-            mail.AddAttachment("application/octet-stream", "data.bin",
-                               BINARY(data.data(), static_cast<int>(data.size())));
-            const STRING text = mail.CreateMailString();
-            all.emplace_back(text.Buffer, static_cast<std::size_t>(text.Length()));
-            std::ofstream(WorkDir() / ("mail" + std::to_string(i) + ".eml"), std::ios::binary) << all.back();
-        }
-        return all;
-    }();
-    return messages;
+// The 50 messages with attachments of the given size, built once and kept as files for msmtp.
+const std::vector<std::string>& Messages(int attachmentBytes) {
+    static std::map<int, std::vector<std::string>> cache;
+    auto& all = cache[attachmentBytes];
+    for (int i = static_cast<int>(all.size()); i < kMails; ++i) {
+        EMAIL mail("tester@example.org", "you@example.net", "Bench", "A mail with an attachment.", "h");
+        const std::string data =
+            RandomBytes(static_cast<std::size_t>(attachmentBytes), static_cast<unsigned>(i));
+        mail.AddAttachment("application/octet-stream", "data.bin",
+                           BINARY(data.data(), static_cast<int>(data.size())));
+        const STRING text = mail.CreateMailString();
+        all.emplace_back(text.Buffer, static_cast<std::size_t>(text.Length()));
+        std::ofstream(MessageFile(attachmentBytes, i), std::ios::binary) << all.back();
+    }
+    return all;
 }
 
-long long TotalBytes() {
+long long TotalBytes(int attachmentBytes) {
     long long total = 0;
-    for (const auto& m : Messages()) total += static_cast<long long>(m.size());
+    for (const auto& m : Messages(attachmentBytes)) total += static_cast<long long>(m.size());
     return total;
 }
 
-void BM_SendMail50x5MB(benchmark::State& state) {
-    const auto& messages = Messages();
+// 50 mails by EMAIL::SendMail, one connection each; the argument is the attachment's size.
+void BM_SendMail50(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const auto& messages = Messages(size);
     const std::string host = "127.0.0.1:" + std::to_string(TheServer().Port());
     const double server = ProcessCpuSeconds(TheServer().Pid());
     const double self = CpuSeconds(RUSAGE_SELF);
@@ -110,11 +117,13 @@ void BM_SendMail50x5MB(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["client_cpu_s"] = (CpuSeconds(RUSAGE_SELF) - self) / n;
     state.counters["server_cpu_s"] = (ProcessCpuSeconds(TheServer().Pid()) - server) / n;
-    state.SetBytesProcessed(state.iterations() * TotalBytes());
+    state.SetBytesProcessed(state.iterations() * TotalBytes(size));
 }
 
-void BM_Msmtp50x5MB(benchmark::State& state) {
-    Messages();
+// The same message files through msmtp, one process and connection each.
+void BM_Msmtp50(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    Messages(size);
     const std::string base =
         "msmtp -C /dev/null --host=127.0.0.1 --port=" + std::to_string(TheServer().Port()) +
         " --auth=off --tls=off --from=tester@example.org you@example.net < ";
@@ -122,13 +131,12 @@ void BM_Msmtp50x5MB(benchmark::State& state) {
     const double children = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         for (int i = 0; i < kMails; ++i)
-            if (Sh(base + (WorkDir() / ("mail" + std::to_string(i) + ".eml")).string()) != 0)
-                state.SkipWithError("msmtp failed");
+            if (Sh(base + MessageFile(size, i)) != 0) state.SkipWithError("msmtp failed");
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["client_cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - children) / n;
     state.counters["server_cpu_s"] = (ProcessCpuSeconds(TheServer().Pid()) - server) / n;
-    state.SetBytesProcessed(state.iterations() * TotalBytes());
+    state.SetBytesProcessed(state.iterations() * TotalBytes(size));
 }
 
 const std::string& CipherInput() {
@@ -173,8 +181,20 @@ void BM_OpensslEncBfCbc64MB(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SendMail50x5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_Msmtp50x5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SendMail50)
+    ->Arg(kAttachmentBytes)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_Msmtp50)
+    ->Arg(kAttachmentBytes)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_Encrypt64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_OpensslEncBfCbc64MB)
     ->Unit(benchmark::kMillisecond)

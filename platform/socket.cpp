@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -127,6 +128,10 @@ SocketHandle ConnectSocket(const SocketAddress& address, int port, int timeoutMs
         *error = errno;
         return kNoSocket;
     }
+    // Commands go out as whole lines in one write each: a short one must not wait for the
+    // acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(fd, sa, target.length) == 0) return fd;
     if (errno != EINPROGRESS && errno != EINTR) {
         *error = errno;
@@ -263,6 +268,8 @@ SocketHandle AcceptOn(SocketHandle listening, SocketAddress* peer, int timeoutMs
         *error = errno;
         return kNoSocket;
     }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (peer != nullptr) *peer = FromSockaddr(reinterpret_cast<sockaddr*>(&a), len);
     return fd;
 }

@@ -41,7 +41,7 @@ int ServicePort(const std::string& service);
 std::string LocalHostName();
 
 // Connects to address:port, waiting in rounds of one second for at most timeoutMs; the socket is
-// left non-blocking. kNoSocket with *error set on failure (ETIMEDOUT when the time ran out).
+// left non-blocking, and sends without delay (line protocols write whole lines). kNoSocket with *error set on failure (ETIMEDOUT when the time ran out).
 SocketHandle ConnectSocket(const SocketAddress& address, int port, int timeoutMs, int* error);
 
 // Waits until data (or the end) can be read, or room to send; 1 ready, 0 time-out, -1 failure.

@@ -49,14 +49,14 @@ void BASEIO::Daemon() {
             WakeEvent.Reset();
             continue;
         }
-        int want = std::clamp(DevGetNumAvail(), 1, kBlock);
-        if (DevRead(block, &want) && want > 0) {
-            Feed(block, want);
-        } else if (!Killing) {
-            // Nothing to read: idle until woken (a call was made) or 100 ms passed.
+        if (Idle()) {
+            // Nothing to read from: sleep until woken (a call was made) or 100 ms passed.
             WakeEvent.Wait(100);
             WakeEvent.Reset();
+            continue;
         }
+        int want = std::clamp(DevGetNumAvail(), 1, kBlock);
+        if (DevRead(block, &want) && want > 0) Feed(block, want);
     }
 }
 

@@ -67,6 +67,9 @@ protected:
     void ResumeDaemon();
     // Whether bytes can still arrive; Read stops waiting once they cannot.
     virtual bool InputEnded() { return false; }
+    // True while there is nothing to read from (no call): the daemon then sleeps until woken
+    // instead of asking DevRead, which otherwise does its own waiting for data.
+    virtual bool Idle() { return false; }
     // Drops what was received but not read yet (the stream changed under it, e.g. TLS began).
     void DiscardReceived();
 

@@ -233,24 +233,36 @@ int TCPIPIO::DevRead(char* buffer, int* length) {
     const platform::SocketHandle s = Socket;
     if (s == platform::kNoSocket || wanted <= 0) return 0;
     ReadDone.Reset();
-    // Wait for data here rather than in a blocking receive, so that a drop, a switch to TLS or
-    // the device's end never waits behind a read.
-    long pending = 0;
-    {
-        std::lock_guard guard(IoLock);
-        pending = Tls.Pending();
+    // Wait up to 100 ms for data here rather than in a blocking receive, so that a drop, a switch
+    // to TLS or the device's end never waits behind a read. A TLS record that arrives in pieces
+    // is waited for within the same time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    std::unique_lock guard(IoLock, std::defer_lock);
+    long n = -1;
+    bool wouldBlock = true, wantWrite = false;
+    while (wouldBlock) {
+        guard.lock();
+        const long pending = Tls.Pending();
+        guard.unlock();
+        const long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (pending <= 0 &&
+            (left <= 0 || (wantWrite ? platform::WaitWritable(s, static_cast<int>(left))
+                                     : platform::WaitReadable(s, static_cast<int>(left))) <= 0))
+            break;
+        guard.lock();
+        if (Socket != s) {
+            guard.unlock();
+            break;
+        }
+        n = Receive(buffer, wanted, &wouldBlock, &wantWrite);
+        if (wouldBlock) guard.unlock();
     }
-    if (pending <= 0 && platform::WaitReadable(s, 100) <= 0) {
+    if (!guard.owns_lock()) {
         ReadDone.Post();
         return 0;
     }
-    std::unique_lock guard(IoLock);
-    if (Socket != s) {
-        ReadDone.Post();
-        return 0;
-    }
-    bool wouldBlock = false, wantWrite = false;
-    const long n = Receive(buffer, wanted, &wouldBlock, &wantWrite);
     if (n > 0) {
         *length = static_cast<int>(n);
         Stamp();

@@ -65,6 +65,7 @@ protected:
     long Send(const char* data, long length, bool* wouldBlock, bool* wantRead);
     long Receive(char* buffer, long size, bool* wouldBlock, bool* wantWrite);
     bool InputEnded() override { return Socket.load() == platform::kNoSocket; }
+    bool Idle() override { return Socket.load() == platform::kNoSocket; }
 
 private:
     void Fail(int code, const std::string& text);
