@@ -62,6 +62,7 @@ bool LoadLanguageLibrary() {
         SystemErrorBox("Halvo Application", text.CStr());
         return false;
     }
+    LOGIT("SETUP::LoadLanguageLibrary language=%d\n", HALVOAPP::GetLanguage());
     state.resourceLibrary = library;
     state.ownsResourceLibrary = true;
     HALVOAPP::SetHinstanceAppRes(HALVOAPP::GetHandleInstanceApp(), library);

@@ -1,8 +1,12 @@
-// The values of setup's switches: WRITEREG/DELETEREG requests and the start-up delay.
+// The values of setup's switches (WRITEREG/DELETEREG requests, the start-up delay) and the
+// built-in new-style hook.
 #include <gtest/gtest.h>
 
+#include "setup/engine/hook_library.h"
 #include "setup/engine/registry_switches.h"
 #include "setup/engine/setup_entry.h"
+#include "testing/scratch_folder.h"
+#include "vostel/os/logit.h"
 
 namespace {
 
@@ -54,6 +58,16 @@ TEST(StartupDelay, ClampedNotOverflowed) {
     for (const auto& [value, seconds] : cases) {
         EXPECT_EQ(setup::StartupDelaySeconds(value), seconds) << (value ? value : "<null>");
     }
+}
+
+using DummyHookTest = ScratchDirTest;
+
+TEST_F(DummyHookTest, LogsItsCallAndAgrees) {
+    EXPECT_EQ(setup::NewSetupHookFunction(), &setup::NewSetupHookDummy);
+    ASSERT_EQ(LOGITARG(("/LOGIT:" + Path("hook.log")).c_str()), 1);
+    EXPECT_EQ(setup::NewSetupHookDummy(5, 2, nullptr, nullptr, 0, reinterpret_cast<void*>(0x1234)), 1);
+    LOGITARG("/LOGITCLOSE");
+    EXPECT_NE(Slurp(Path("hook.log")).find("SETUP::NewSetupHookDummy 5 2 00001234\r\n"), std::string::npos);
 }
 
 }  // namespace
