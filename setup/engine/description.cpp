@@ -56,9 +56,14 @@ void PostProcessDescription(HASH& table, const STRING& suffix) {
     for (int i = 0; i < keys.NumItems(); ++i) {
         const STRING key = keys[i];
         if (key.IsNull() || key.Pos('.') < 0) continue;
-        if (EndsWithNoCase(key, suffix) && key.Length() > suffix.Length()) {
-            const STRING value = table[key.Buffer];
-            table[key.Left(key.Length() - suffix.Length()).Buffer] = value;
+        // A base that still holds a "." would be a language key again ("A.x.ger"): it is dropped
+        // like every other one, so no key with a "." is left whatever the order of the keys.
+        if (EndsWithNoCase(key, suffix)) {
+            const STRING base = key.Left(key.Length() - suffix.Length());
+            if (base.Length() > 0 && base.Pos('.') < 0) {
+                const STRING value = table[key.Buffer];
+                table[base.Buffer] = value;
+            }
         }
         table.DeleteItem(key.Buffer);
     }
@@ -73,7 +78,9 @@ void PostProcessDescription(HASH& table, const STRING& suffix) {
             if (!table.CheckKey(part.Buffer)) continue;
             const STRING value = table[part.Buffer];
             table[key.Buffer] << value;
-            table.DeleteItem(part.Buffer);
+            // A file may repeat a key; readers see only its first value, so every copy goes.
+            while (table.DeleteItem(part.Buffer)) {
+            }
         }
     }
 }

@@ -53,11 +53,13 @@ TEST_F(DescriptionTest, LanguageAndContinuationKeys) {
          "FinishMsg=XAB;FinishMsg_12=Z;"},
         {"gaps are skipped", "Msg=X\r\nMsg_11=L\r\nMsg_2=C\r\n", ".eng", "Msg=XCL;"},
         {"base with underscore is not joined", "My_Key=X\r\nMy_Key_0=A\r\n", ".eng", "My_Key=X;My_Key_0=A;"},
+        {"repeated continuation joined once", "Msg=X\r\nMsg_0=A\r\nMsg_0=B\r\n", ".eng", "Msg=XA;"},
         {"continuation without base stays", "Msg_0=A\r\n", ".eng", "Msg_0=A;"},
         {"language keys then continuations", "Msg=X\r\nMsg.ger=Y\r\nMsg_0.ger=A\r\nMsg_0.eng=E\r\n", ".ger", "Msg=YA;"},
         {"empty suffix drops language keys only", "A=0\r\nA.ger=1\r\n", "", "A=0;"},
         {"key that is only the suffix", ".ger=1\r\nB=2\r\n", ".ger", "B=2;"},
         {"suffix longer than key", "x.g=1\r\n", ".ger", ""},
+        {"base that is a language key again", "A.ger=1\r\nA.ger.ger=2\r\nB.x.ger=3\r\n", ".ger", "A=1;"},
     };
     for (const PostCase& c : cases) {
         HASH table = LoadFixture(c.file);
