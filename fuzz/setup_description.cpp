@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const STRINGARRAY keys = table.EnumKeys();
     for (int i = 0; i < keys.NumItems(); ++i) {
         const STRING& key = keys[i];
-        if (key.IsNull() || static_cast<int>(std::char_traits<char>::length(key.Buffer)) != key.Length()) continue;
+        if (key.IsNull() || static_cast<int>(std::char_traits<char>::length(key.Buffer)) != key.Length())
+            continue;
         if (key.Pos('.') >= 0) __builtin_trap();
         if (key.Pos('_') >= 0) continue;
         for (int n = 0; n < 12; ++n) {

@@ -18,7 +18,8 @@ constexpr int kContinuations = 12;  // Name_0 .. Name_11
 
 bool EndsWithNoCase(const STRING& text, const STRING& suffix) {
     const int n = suffix.Length();
-    return n > 0 && text.Length() >= n && BINARY::STRICMP(text.Buffer + text.Length() - n, suffix.Buffer, 0) == 0;
+    return n > 0 && text.Length() >= n &&
+           BINARY::STRICMP(text.Buffer + text.Length() - n, suffix.Buffer, 0) == 0;
 }
 
 }  // namespace
@@ -144,9 +145,10 @@ bool TargetFolderFromInstallPath(const STRING& installPath, const std::string& p
     }
 
     std::string name;
-    const platform::NameCheck check = platform::NormaliseName(
-        std::string_view(value).substr(std::min(value.find_first_not_of(platform::kPathSeparator), value.size())),
-        name);
+    const platform::NameCheck check =
+        platform::NormaliseName(std::string_view(value).substr(std::min(
+                                    value.find_first_not_of(platform::kPathSeparator), value.size())),
+                                name);
     if (check != platform::NameCheck::Ok) {
         why = "InstallPath \"" + value + "\" does not name a folder beneath the program files folder (" +
               platform::NameCheckText(check) + ")";

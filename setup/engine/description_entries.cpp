@@ -10,7 +10,9 @@ namespace setup {
 
 namespace {
 
-std::string Text(const STRING& s) { return s.IsNull() ? std::string() : std::string(s.Buffer, static_cast<std::size_t>(s.Length())); }
+std::string Text(const STRING& s) {
+    return s.IsNull() ? std::string() : std::string(s.Buffer, static_cast<std::size_t>(s.Length()));
+}
 
 std::string StripBlanks(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -30,7 +32,9 @@ std::vector<std::string> Fields(const std::string& entry, char separator) {
     }
 }
 
-std::string Field(const std::vector<std::string>& fields, std::size_t i) { return i < fields.size() ? fields[i] : std::string(); }
+std::string Field(const std::vector<std::string>& fields, std::size_t i) {
+    return i < fields.size() ? fields[i] : std::string();
+}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     const std::size_t n = std::char_traits<char>::length(prefix);
@@ -84,7 +88,8 @@ StartmenuEntry ParseStartmenuEntry(const std::string& entry) {
         result.module = result.target.substr(7);
     } else {
         const std::size_t start = result.target.find_first_not_of("*#");
-        result.targetFile = CheckDescriptionPath(start == std::string::npos ? std::string() : result.target.substr(start));
+        result.targetFile =
+            CheckDescriptionPath(start == std::string::npos ? std::string() : result.target.substr(start));
     }
     if (fields.size() > 3) {
         result.hasIcon = true;
@@ -101,7 +106,8 @@ StartmenuOptions ParseStartmenuOpts(const STRING& list) {
     for (const std::string& entry : ListEntries(list, true)) {
         if (StripBlanks(entry).empty()) continue;
         options.entries.push_back(ParseStartmenuEntry(entry));
-        if (options.entries.back().desktop) options.desktopEntry = static_cast<int>(options.entries.size()) - 1;
+        if (options.entries.back().desktop)
+            options.desktopEntry = static_cast<int>(options.entries.size()) - 1;
     }
     return options;
 }

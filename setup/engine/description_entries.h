@@ -19,8 +19,8 @@ std::vector<std::string> ListEntries(const STRING& list, bool skipEmpty);
 // A name from the description that becomes a path below the target folder (or another base).
 // Only a Safe() name may be used, and then through its checked form beneath the base.
 struct DescriptionPath {
-    std::string text;        // as written
-    std::string checked;     // "/"-joined components; empty when refused
+    std::string text;     // as written
+    std::string checked;  // "/"-joined components; empty when refused
     platform::NameCheck check = platform::NameCheck::Empty;
     bool Safe() const { return check == platform::NameCheck::Ok; }
 };
@@ -33,8 +33,8 @@ std::vector<DescriptionPath> PathList(const STRING& list);
 // One StartmenuOpts entry: "name;target;arguments;icon:index".
 struct StartmenuEntry {
     enum class Kind { File, Url, Module };
-    DescriptionPath name;        // field 0: the shortcut file, without extension
-    std::string target;          // field 1 as written
+    DescriptionPath name;  // field 0: the shortcut file, without extension
+    std::string target;    // field 1 as written
     Kind kind = Kind::File;
     bool desktop = false;        // the target begins with "*"
     DescriptionPath targetFile;  // Kind::File: the target without leading "*" and "#"

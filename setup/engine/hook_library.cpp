@@ -41,7 +41,8 @@ void LoadHookLibrary() {
     LOGIT("SETUP::LoadHookLibrary loaded %s\n", platform::ModulePath(hooks.library).c_str());
     hooks.setupHook = reinterpret_cast<SETUPHOOKFN>(platform::FindSymbol(hooks.library, "SetupHook"));
     AssertMsg(hooks.setupHook != nullptr, "fpSetupHook", "main", 74, nullptr, 0);
-    hooks.newSetupHook = reinterpret_cast<NEWSETUPHOOKFN>(platform::FindSymbol(hooks.library, "NewSetupHook"));
+    hooks.newSetupHook =
+        reinterpret_cast<NEWSETUPHOOKFN>(platform::FindSymbol(hooks.library, "NewSetupHook"));
     hooks.libraryNewSetupHook = hooks.newSetupHook;
     LOGIT("SETUP::LoadHookLibrary SetupHook %s, NewSetupHook %s\n", hooks.setupHook ? "found" : "missing",
           hooks.newSetupHook ? "found" : "missing");
@@ -53,16 +54,23 @@ void FreeHookLibrary() {
         platform::FreeModule(hooks.library);
         hooks.library = nullptr;
         // The library's own new-style hook must not outlive it.
-        if (hooks.newSetupHook && hooks.newSetupHook == hooks.libraryNewSetupHook) hooks.newSetupHook = nullptr;
+        if (hooks.newSetupHook && hooks.newSetupHook == hooks.libraryNewSetupHook)
+            hooks.newSetupHook = nullptr;
         hooks.libraryNewSetupHook = nullptr;
     }
     hooks.setupHook = nullptr;
 }
 
-SETUPHOOKFN SetupHookFunction() { return State().setupHook; }
+SETUPHOOKFN SetupHookFunction() {
+    return State().setupHook;
+}
 
-NEWSETUPHOOKFN NewSetupHookFunction() { return State().newSetupHook; }
+NEWSETUPHOOKFN NewSetupHookFunction() {
+    return State().newSetupHook;
+}
 
-void SetNewSetupHook(NEWSETUPHOOKFN hook) { State().newSetupHook = hook; }
+void SetNewSetupHook(NEWSETUPHOOKFN hook) {
+    State().newSetupHook = hook;
+}
 
 }  // namespace setup

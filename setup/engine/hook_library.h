@@ -8,7 +8,8 @@ namespace setup {
 // SetupHook(code, text): 1 start of an installation, 2 after its wizard, 8 after the copy,
 // 3 start of a removal, 4 after it, 256 the ADMIN request.
 using SETUPHOOKFN = int (*)(int code, const char* text);
-using NEWSETUPHOOKFN = int (*)(int code, int value, const char* text1, const char* text2, int reserved, void* data);
+using NEWSETUPHOOKFN = int (*)(int code, int value, const char* text1, const char* text2, int reserved,
+                               void* data);
 
 // Logs "SETUP::NewSetupHookDummy <code> <value> <data>" and returns 1.
 int NewSetupHookDummy(int code, int value, const char* text1, const char* text2, int reserved, void* data);
@@ -22,7 +23,7 @@ void LoadHookLibrary();
 // Frees the library (if loaded) and clears the SetupHook pointer.
 void FreeHookLibrary();
 
-SETUPHOOKFN SetupHookFunction();      // null when there is none
+SETUPHOOKFN SetupHookFunction();        // null when there is none
 NEWSETUPHOOKFN NewSetupHookFunction();  // null when there is none
 void SetNewSetupHook(NEWSETUPHOOKFN hook);
 

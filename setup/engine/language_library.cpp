@@ -23,7 +23,8 @@ HINSTANCE LoadFromProgramFolder(const std::string& name) {
     if (library) {
         LOGIT("SETUP::LoadLanguageLibrary loaded %s\n", platform::ModulePath(library).c_str());
     } else {
-        LOGIT("SETUP::LoadLanguageLibrary cannot load %s: %s\n", name.c_str(), platform::ModuleError().c_str());
+        LOGIT("SETUP::LoadLanguageLibrary cannot load %s: %s\n", name.c_str(),
+              platform::ModuleError().c_str());
     }
     return library;
 }
@@ -55,8 +56,8 @@ bool LoadLanguageLibrary() {
         library = LoadFromProgramFolder(LanguageLibraryName(kEnglish));
     }
     if (!library) {
-        const std::string file =
-            state.workDir + platform::kPathSeparatorText + LanguageLibraryName(kEnglish) + platform::kModuleSuffix;
+        const std::string file = state.workDir + platform::kPathSeparatorText +
+                                 LanguageLibraryName(kEnglish) + platform::kModuleSuffix;
         STRING text;
         text.Format("DLL not found:\r%s", file.c_str());
         SystemErrorBox("Halvo Application", text.CStr());
@@ -78,6 +79,8 @@ void FreeLanguageLibrary() {
     state.ownsResourceLibrary = false;
 }
 
-STRING SetupString(unsigned id) { return OSYS::GetStringFromResource(id, HINSTANCE_APPRES); }
+STRING SetupString(unsigned id) {
+    return OSYS::GetStringFromResource(id, HINSTANCE_APPRES);
+}
 
 }  // namespace setup

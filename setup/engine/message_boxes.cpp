@@ -23,11 +23,17 @@ int ShowUnattended(const char* kind, const char* title, const char* text, int de
 
 }  // namespace
 
-void InfoMsgBox(const char* title, const char* text) { ShowUnattended("InfoMsgBox", title, text, 1); }
+void InfoMsgBox(const char* title, const char* text) {
+    ShowUnattended("InfoMsgBox", title, text, 1);
+}
 
-void ErrorMsgBox(const char* title, const char* text) { ShowUnattended("ErrorMsgBox", title, text, 1); }
+void ErrorMsgBox(const char* title, const char* text) {
+    ShowUnattended("ErrorMsgBox", title, text, 1);
+}
 
-int YesNoMsgBox(const char* title, const char* text) { return ShowUnattended("YesNoMsgBox", title, text, 1); }
+int YesNoMsgBox(const char* title, const char* text) {
+    return ShowUnattended("YesNoMsgBox", title, text, 1);
+}
 
 void SystemErrorBox(const char* title, const char* text) {
     const char* shownTitle = title ? title : "";

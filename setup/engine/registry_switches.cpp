@@ -1,9 +1,9 @@
 #include "setup/engine/registry_switches.h"
 
-#include "setup/resources/setup_ids.h"
 #include "setup/engine/exit_codes.h"
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
+#include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/registry.h"
 
@@ -27,7 +27,8 @@ bool ParseRegistryRequest(const STRING& value, int maxFields, RegistryRequest& o
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = text.find('|', start);
-        const std::string field = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string field =
+            text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (count <= maxFields) *fields[count - 1] = field;
         if (bar == std::string::npos) break;
         start = bar + 1;

@@ -49,6 +49,8 @@ int RunRemoval(const STRING& key) {
     return NotBuilt("removal");
 }
 
-int RunOrderForm() { return NotBuilt("order form"); }
+int RunOrderForm() {
+    return NotBuilt("order form");
+}
 
 }  // namespace setup

@@ -45,7 +45,8 @@ std::vector<std::string> CollectArguments(int argc, char** argv, const StartupSt
     }
     const std::string suffix = platform::kProgramSuffix;
     const std::string& path = state.programPath;
-    if (path.size() >= suffix.size() && halvo::EqualsNoCase(path.substr(path.size() - suffix.size()), suffix)) {
+    if (path.size() >= suffix.size() &&
+        halvo::EqualsNoCase(path.substr(path.size() - suffix.size()), suffix)) {
         halvo::ReadCommandLineIni(path.substr(0, path.size() - suffix.size()) + "_commandline.ini", args);
     }
     return args;
@@ -77,7 +78,8 @@ int SetupEntry(int argc, char** argv) {
     std::vector<const char*> argvStore;
     for (const std::string& arg : args) argvStore.push_back(arg.c_str());
     HALVOAPP::SetArgs(static_cast<int>(argvStore.size()), argvStore.data());
-    for (std::size_t i = 0; i < args.size(); ++i) LOGIT("Program Argument %d= %s\n", static_cast<int>(i), args[i].c_str());
+    for (std::size_t i = 0; i < args.size(); ++i)
+        LOGIT("Program Argument %d= %s\n", static_cast<int>(i), args[i].c_str());
 
     std::string commandLine;
     for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
@@ -86,8 +88,9 @@ int SetupEntry(int argc, char** argv) {
 
     // 3. Language: the LANG switch, else the user's locale.
     const STRING lang = HALVOAPP::GetArgValue("LANG", 0);
-    HALVOAPP::SetLanguage(lang.NotNull() ? HALVOAPP::LanguageFromText(lang.Buffer)
-                                         : HALVOAPP::LanguageFromLocaleCode(platform::LocaleLanguage().c_str()));
+    HALVOAPP::SetLanguage(lang.NotNull()
+                              ? HALVOAPP::LanguageFromText(lang.Buffer)
+                              : HALVOAPP::LanguageFromLocaleCode(platform::LocaleLanguage().c_str()));
 
     // 4. Start-up delay.
     if (HALVOAPP::TestArgValue("STARTUPDELAY", 0)) {

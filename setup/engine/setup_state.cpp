@@ -7,6 +7,8 @@ StartupState& Startup() {
     return state;
 }
 
-std::string ApplicationTitle() { return Startup().applicationTitle; }
+std::string ApplicationTitle() {
+    return Startup().applicationTitle;
+}
 
 }  // namespace setup

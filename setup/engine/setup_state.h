@@ -9,10 +9,10 @@
 namespace setup {
 
 struct StartupState {
-    std::string programPath;   // full path of the running program, never cut
-    std::string programFolder; // its own folder: the only place libraries are loaded from
-    std::string workDir;       // the program folder, or the source folder of a development build
-    std::string startDir;      // the current folder when the program started
+    std::string programPath;    // full path of the running program, never cut
+    std::string programFolder;  // its own folder: the only place libraries are loaded from
+    std::string workDir;        // the program folder, or the source folder of a development build
+    std::string startDir;       // the current folder when the program started
     std::string applicationTitle = "Halvo";
     HINSTANCE resourceLibrary = nullptr;  // the language library
     bool ownsResourceLibrary = false;     // loaded here, freed at the end

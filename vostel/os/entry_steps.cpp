@@ -22,7 +22,8 @@ std::string DirectoryOf(const std::string& path) {
 std::string ProgramDirectory(const std::string& exeDir) {
     std::string name = exeDir.substr(exeDir.find_last_of('/') + 1);
     bool buildFolder = false;
-    for (const char* folder : {"Debug", "Debug2", "Release", "Release2"}) buildFolder |= EqualsNoCase(name, folder);
+    for (const char* folder : {"Debug", "Debug2", "Release", "Release2"})
+        buildFolder |= EqualsNoCase(name, folder);
     if (!buildFolder) return exeDir;
     std::string parent = DirectoryOf(exeDir);
     for (const char* source : {"main.cpp", "main.c", "approot.cpp", "approot.c"}) {

@@ -1,5 +1,7 @@
 // The setup description: loading, language and continuation keys, welcome warning, text
 // variables and the default target folder.
+#include "setup/engine/description.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "setup/engine/description.h"
 #include "testing/scratch_folder.h"
 #include "vostel/os/assert.h"
 
@@ -43,19 +44,21 @@ struct PostCase {
 
 TEST_F(DescriptionTest, LanguageAndContinuationKeys) {
     const PostCase cases[] = {
-        {"own language wins, others go", "WelcomeMsg=Hello\r\nWelcomeMsg.ger=Hallo\r\nWelcomeMsg.fra=Salut\r\n", ".ger",
-         "WelcomeMsg=Hallo;"},
-        {"neutral value stays for a language without its own", "WelcomeMsg=Hello\r\nWelcomeMsg.ger=Hallo\r\n", ".eng",
-         "WelcomeMsg=Hello;"},
+        {"own language wins, others go",
+         "WelcomeMsg=Hello\r\nWelcomeMsg.ger=Hallo\r\nWelcomeMsg.fra=Salut\r\n", ".ger", "WelcomeMsg=Hallo;"},
+        {"neutral value stays for a language without its own", "WelcomeMsg=Hello\r\nWelcomeMsg.ger=Hallo\r\n",
+         ".eng", "WelcomeMsg=Hello;"},
         {"suffix compared without case", "AppName.GER=Halvo\r\n", ".ger", "AppName=Halvo;"},
         {"language key without neutral one", "FinishMsg.ger=Fertig\r\n", ".ger", "FinishMsg=Fertig;"},
-        {"continuations joined in order", "FinishMsg=X\r\nFinishMsg_1=B\r\nFinishMsg_0=A\r\nFinishMsg_12=Z\r\n", ".eng",
+        {"continuations joined in order",
+         "FinishMsg=X\r\nFinishMsg_1=B\r\nFinishMsg_0=A\r\nFinishMsg_12=Z\r\n", ".eng",
          "FinishMsg=XAB;FinishMsg_12=Z;"},
         {"gaps are skipped", "Msg=X\r\nMsg_11=L\r\nMsg_2=C\r\n", ".eng", "Msg=XCL;"},
         {"base with underscore is not joined", "My_Key=X\r\nMy_Key_0=A\r\n", ".eng", "My_Key=X;My_Key_0=A;"},
         {"repeated continuation joined once", "Msg=X\r\nMsg_0=A\r\nMsg_0=B\r\n", ".eng", "Msg=XA;"},
         {"continuation without base stays", "Msg_0=A\r\n", ".eng", "Msg_0=A;"},
-        {"language keys then continuations", "Msg=X\r\nMsg.ger=Y\r\nMsg_0.ger=A\r\nMsg_0.eng=E\r\n", ".ger", "Msg=YA;"},
+        {"language keys then continuations", "Msg=X\r\nMsg.ger=Y\r\nMsg_0.ger=A\r\nMsg_0.eng=E\r\n", ".ger",
+         "Msg=YA;"},
         {"empty suffix drops language keys only", "A=0\r\nA.ger=1\r\n", "", "A=0;"},
         {"key that is only the suffix", ".ger=1\r\nB=2\r\n", ".ger", "B=2;"},
         {"suffix longer than key", "x.g=1\r\n", ".ger", ""},
@@ -80,7 +83,8 @@ TEST_F(DescriptionTest, MalformedLinesSkippedMissingFileRefused) {
 }
 
 TEST_F(DescriptionTest, DefaultsAtThePointOfUse) {
-    HASH table = LoadFixture("DesktopIcon=2\r\nNoFinalPopup=\r\nBig=99999999999\r\nWord=abc\r\nLead=12abc\r\n");
+    HASH table =
+        LoadFixture("DesktopIcon=2\r\nNoFinalPopup=\r\nBig=99999999999\r\nWord=abc\r\nLead=12abc\r\n");
     EXPECT_STREQ(setup::DescriptionText(table, "StartmenuUninstall", "0").CStr(), "0");
     EXPECT_EQ(table.CheckKey("StartmenuUninstall"), 1);  // read once, now a key with a null value
     EXPECT_TRUE(table["StartmenuUninstall"].IsNull());
@@ -111,7 +115,8 @@ TEST(WelcomeWarning, ShowOnlyConditions) {
         {"ShowOnly=>2000-01-01\nTwo\nlines", "2026-12-13", "Two\nlines"},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(setup::WelcomeWarning(STRING(c.value), c.today).CStr(), c.shown) << c.value << " on " << c.today;
+        EXPECT_STREQ(setup::WelcomeWarning(STRING(c.value), c.today).CStr(), c.shown)
+            << c.value << " on " << c.today;
     }
     EXPECT_STREQ(setup::WelcomeWarning(STRING(), "2026-12-13").CStr(), "");
     EXPECT_EQ(setup::TodayText().size(), 10u);
@@ -168,7 +173,8 @@ TEST_F(DescriptionTest, TargetFolderFromInstallPath) {
 }
 
 TEST_F(DescriptionTest, AdvertiseDescription) {
-    Put(Path("advert.cfg"), "Url=https://example.com\r\nTeaser1=Hi\r\nTeaser1.ger=Hallo\r\nDescription=A\r\nDescription_0=B\r\n");
+    Put(Path("advert.cfg"),
+        "Url=https://example.com\r\nTeaser1=Hi\r\nTeaser1.ger=Hallo\r\nDescription=A\r\nDescription_0=B\r\n");
     HASH advert;
     ASSERT_TRUE(setup::LoadAdvertise(advert, Path("advert.cfg").c_str(), STRING(".ger")));
     EXPECT_EQ(Render(advert), "Description=AB;Teaser1=Hallo;Url=https://example.com;");

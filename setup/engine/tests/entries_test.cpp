@@ -26,11 +26,11 @@ TEST(DescriptionLists, EmptyEntryEndsOrIsSkipped) {
 }
 
 TEST(DescriptionLists, PathsAreCheckedNames) {
-    const std::vector<setup::DescriptionPath> paths =
-        setup::PathList(STRING("readme.txt|doc\\guide.txt|..\\evil.txt|/etc/passwd|C:\\x.txt|a/../../b||after.txt"));
+    const std::vector<setup::DescriptionPath> paths = setup::PathList(
+        STRING("readme.txt|doc\\guide.txt|..\\evil.txt|/etc/passwd|C:\\x.txt|a/../../b||after.txt"));
     ASSERT_EQ(paths.size(), 6u);
-    const std::pair<const char*, bool> expected[] = {{"readme.txt", true}, {"doc/guide.txt", true}, {"", false},
-                                                     {"", false},          {"", false},             {"", false}};
+    const std::pair<const char*, bool> expected[] = {
+        {"readme.txt", true}, {"doc/guide.txt", true}, {"", false}, {"", false}, {"", false}, {"", false}};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(paths[i].checked, expected[i].first) << paths[i].text;
         EXPECT_EQ(paths[i].Safe(), expected[i].second) << paths[i].text;
@@ -41,7 +41,8 @@ TEST(DescriptionLists, PathsAreCheckedNames) {
 TEST(StartmenuOpts, EntriesAndTheDesktopShortcut) {
     const setup::StartmenuOptions options = setup::ParseStartmenuOpts(
         STRING("Program;prog.exe;;prog.exe:0| \tTool;*tool.exe;-x\t ||Web;https://example.com/;;|"
-               "Editor;%PATH%\\notepad.exe;file.txt|Help;HTTP://example.com/help|Second;*bin\\second.exe;;icons\\s.ico"));
+               "Editor;%PATH%\\notepad.exe;file.txt|Help;HTTP://example.com/"
+               "help|Second;*bin\\second.exe;;icons\\s.ico"));
     ASSERT_EQ(options.entries.size(), 6u);
     EXPECT_EQ(options.desktopEntry, 5);  // the last "*" entry counts
 
@@ -107,9 +108,12 @@ TEST(FileTypes, EntriesAndWhatMayBeRegistered) {
         const char* suffix;
         bool noOpen, textEdit;
     } cases[] = {
-        {".log;LogFile=Log file;view.exe;view.exe,1;{textedit}", true, true, true, "view.exe", ",1", false, true},
-        {" .cfg;CfgFile=Settings;{NULL};icons\\cfg.ico\t", true, true, true, "icons/cfg.ico", "", true, false},
-        {".txt;TextFile=Text;edit.exe;edit.exe,-2;{TextEdit} other", true, true, true, "edit.exe", ",-2", false, true},
+        {".log;LogFile=Log file;view.exe;view.exe,1;{textedit}", true, true, true, "view.exe", ",1", false,
+         true},
+        {" .cfg;CfgFile=Settings;{NULL};icons\\cfg.ico\t", true, true, true, "icons/cfg.ico", "", true,
+         false},
+        {".txt;TextFile=Text;edit.exe;edit.exe,-2;{TextEdit} other", true, true, true, "edit.exe", ",-2",
+         false, true},
         {".a;A=;a.exe;a.ico", false, true, false, "a.ico", "", false, false},
         {".a;A;a.exe;a.ico", false, true, false, "a.ico", "", false, false},
         {".a;A=Alpha;;a.ico", false, true, false, "a.ico", "", false, false},
@@ -130,7 +134,8 @@ TEST(FileTypes, EntriesAndWhatMayBeRegistered) {
         EXPECT_EQ(type.noOpenCommand, c.noOpen) << c.entry;
         EXPECT_EQ(type.textEdit, c.textEdit) << c.entry;
     }
-    const setup::FileTypeEntry log = setup::ParseFileTypeEntry(".log;LogFile=Log file = text;view.exe;view.exe");
+    const setup::FileTypeEntry log =
+        setup::ParseFileTypeEntry(".log;LogFile=Log file = text;view.exe;view.exe");
     EXPECT_EQ(log.extension, ".log");
     EXPECT_EQ(log.className, "LogFile");
     EXPECT_EQ(log.description, "Log file = text");

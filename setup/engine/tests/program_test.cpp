@@ -46,11 +46,12 @@ protected:
         fs::copy_file(SETUP_PROGRAM, programDir_ + "/setup", fs::copy_options::overwrite_existing);
         for (const std::string& language : languages) {
             const char* library = language == "german" ? SETUP_GERMAN : SETUP_ENGLISH;
-            fs::copy_file(library, programDir_ + "/setup" + language + ".so", fs::copy_options::overwrite_existing);
+            fs::copy_file(library, programDir_ + "/setup" + language + ".so",
+                          fs::copy_options::overwrite_existing);
         }
         if (!hook.empty()) {
-            fs::copy_file(std::string(SETUP_TESTHOOKS) + "/setup_testhook_" + hook + ".so", programDir_ + "/" + hookName,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(std::string(SETUP_TESTHOOKS) + "/setup_testhook_" + hook + ".so",
+                          programDir_ + "/" + hookName, fs::copy_options::overwrite_existing);
         }
     }
 
@@ -86,7 +87,9 @@ protected:
         return result;
     }
 
-    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
 
     static STRING ReadValue(const char* key, const char* name) {
         REGISTRY reg(HKEY_LOCAL_MACHINE, key, nullptr, REGISTRY_READ);
@@ -97,7 +100,8 @@ protected:
 };
 
 #define EXPECT_HAS(text, part) EXPECT_TRUE(Has(text, part)) << "missing \"" << (part) << "\" in:\n" << (text)
-#define EXPECT_LACKS(text, part) EXPECT_FALSE(Has(text, part)) << "unexpected \"" << (part) << "\" in:\n" << (text)
+#define EXPECT_LACKS(text, part) \
+    EXPECT_FALSE(Has(text, part)) << "unexpected \"" << (part) << "\" in:\n" << (text)
 
 TEST_F(SetupProgramTest, StartUpLogLines) {
     Install({"english"});
@@ -106,12 +110,14 @@ TEST_F(SetupProgramTest, StartUpLogLines) {
     const std::string dir = fs::canonical(programDir_).string();
     for (const std::string& line : std::vector<std::string>{
              "Trying " + dir + "/commandline.ini\r\n", "Trying " + dir + "/setup_commandline.ini\r\n",
-          "Program Argument 0= " + dir + "/setup\r\n", "Program Argument 1= /LOGIT\r\n", "Program Argument 2= -order\r\n",
-          std::string("APP::WinMain instance="), std::string("parm=/LOGIT -order, gMainThreadId= "),
-          std::string("GetArgValue(\"LANG\", 0) returned <NULL>\r\n"),
-          std::string("TestArgValue(\"STARTUPDELAY\", 0) returned 0\r\n"),
-          std::string("TestArg(\"AUTODIR\") returned 0\r\n"), std::string("TestArg(\"ORDER\") returned 1\r\n"),
-          std::string("SETUP::order form is not built yet\r\n"), std::string("AppMain returned 2\r\n")}) {
+             "Program Argument 0= " + dir + "/setup\r\n", "Program Argument 1= /LOGIT\r\n",
+             "Program Argument 2= -order\r\n", std::string("APP::WinMain instance="),
+             std::string("parm=/LOGIT -order, gMainThreadId= "),
+             std::string("GetArgValue(\"LANG\", 0) returned <NULL>\r\n"),
+             std::string("TestArgValue(\"STARTUPDELAY\", 0) returned 0\r\n"),
+             std::string("TestArg(\"AUTODIR\") returned 0\r\n"),
+             std::string("TestArg(\"ORDER\") returned 1\r\n"),
+             std::string("SETUP::order form is not built yet\r\n"), std::string("AppMain returned 2\r\n")}) {
         EXPECT_HAS(run.log, line);
     }
     EXPECT_HAS(run.err, "The order form is not part of this version of setup yet.");
@@ -132,14 +138,30 @@ TEST_F(SetupProgramTest, RunModes) {
          {"SETUP::LoadLanguageLibrary language=9", "SETUP::Remove key=VEK5"},
          "Halvo Uninstall: Files missing or this software has already been uninstalled!"},
         {{"-remove"}, false, setup::kExitFailed, {"SETUP::Remove key=<NULL>"}, "already been uninstalled!"},
-        {{"-removeall"}, false, setup::kExitFailed, {"TestArgValue(\"REMOVE\", 0) returned 1", "SETUP::Remove key=<NULL>"}, "already been uninstalled!"},
-        {{"/REMOVE:VEK5"}, false, setup::kExitFailed, {"SETUP::Remove key=VEK5"}, "already been uninstalled!"},
+        {{"-removeall"},
+         false,
+         setup::kExitFailed,
+         {"TestArgValue(\"REMOVE\", 0) returned 1", "SETUP::Remove key=<NULL>"},
+         "already been uninstalled!"},
+        {{"/REMOVE:VEK5"},
+         false,
+         setup::kExitFailed,
+         {"SETUP::Remove key=VEK5"},
+         "already been uninstalled!"},
         {{"/Order"}, false, setup::kExitNotBuilt, {"SETUP::order form is not built yet"}, "order form"},
         {{"/ORDERX"}, false, setup::kExitFailed, {"TestArg(\"ORDER\") returned 0"}, "setup.cfg is missing"},
-        {{}, false, setup::kExitFailed, {"SETUP::LoadDescription cannot read setup.cfg"}, "Halvo Setup: The file setup.cfg is missing"},
+        {{},
+         false,
+         setup::kExitFailed,
+         {"SETUP::LoadDescription cannot read setup.cfg"},
+         "Halvo Setup: The file setup.cfg is missing"},
         {{}, true, setup::kExitNotBuilt, {"SETUP::installation is not built yet"}, "installation"},
         {{"-autodir", "-order"}, false, setup::kExitNotBuilt, {"SETUP::AppMain AUTODIR "}, "order form"},
-        {{"-order", "-remove", "X"}, false, setup::kExitNotBuilt, {"SETUP::order form is not built yet"}, "order form"},
+        {{"-order", "-remove", "X"},
+         false,
+         setup::kExitNotBuilt,
+         {"SETUP::order form is not built yet"},
+         "order form"},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -168,9 +190,10 @@ TEST_F(SetupProgramTest, RemovalOfARecordedProduct) {
     EXPECT_HAS(run.log, "SETUP::removal is not built yet");
     // Looking for a product that is not there leaves no empty record behind.
     EXPECT_EQ(Run({"-remove", "OTHER"}).exitCode, setup::kExitFailed);
-    EXPECT_EQ(REGISTRY::TestAccess(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OTHER",
-                                   REGISTRY_READ),
-              0);
+    EXPECT_EQ(
+        REGISTRY::TestAccess(HKEY_LOCAL_MACHINE,
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\OTHER", REGISTRY_READ),
+        0);
 }
 
 TEST_F(SetupProgramTest, CommandLineIniFiles) {
@@ -226,8 +249,12 @@ TEST_F(SetupProgramTest, WriteAndDeleteRegistryValues) {
 TEST_F(SetupProgramTest, RefusedRegistryRequestsWriteNothing) {
     Install({"english"});
     const std::vector<std::vector<std::string>> requests = {
-        {"-writereg", "MyApp|Path|a|b"}, {"-writereg", "|Path|x"},       {"-writereg", "..|Path|x"},
-        {"-writereg", "..\\..\\X|Path|x"}, {"-writereg", "Sub/Key|Path|x"}, {"-writereg"},
+        {"-writereg", "MyApp|Path|a|b"},
+        {"-writereg", "|Path|x"},
+        {"-writereg", "..|Path|x"},
+        {"-writereg", "..\\..\\X|Path|x"},
+        {"-writereg", "Sub/Key|Path|x"},
+        {"-writereg"},
         {"/WRITEREG"},
     };
     for (const auto& request : requests) {
@@ -272,7 +299,8 @@ TEST_F(SetupProgramTest, LanguageChoice) {
         const RunResult run = Run(args);
         const std::string what = std::string(c.locale) + " " + (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(run.exitCode, setup::kExitOk) << what;
-        EXPECT_HAS(run.log, "SETUP::LoadLanguageLibrary language=" + std::to_string(c.language) + "\r\n") << what;
+        EXPECT_HAS(run.log, "SETUP::LoadLanguageLibrary language=" + std::to_string(c.language) + "\r\n")
+            << what;
         EXPECT_HAS(run.err, c.text) << what;
     }
 }
@@ -290,7 +318,8 @@ TEST_F(SetupProgramTest, NoEnglishLibraryEndsWithCode99) {
         Install({});
         const RunResult run = Run({"-order"});
         EXPECT_EQ(run.exitCode, setup::kExitNoLanguageLibrary) << locale;
-        EXPECT_HAS(run.err, "Halvo Application: DLL not found:\r" + fs::canonical(dir).string() + "/setupenglish.so");
+        EXPECT_HAS(run.err,
+                   "Halvo Application: DLL not found:\r" + fs::canonical(dir).string() + "/setupenglish.so");
         EXPECT_HAS(run.log, "SETUP::SystemErrorBox title=Halvo Application text=DLL not found:\r");
         EXPECT_HAS(run.log, "AppMain returned 99");
         EXPECT_LACKS(run.log, "TestArg(\"ORDER\")");
@@ -307,18 +336,49 @@ TEST_F(SetupProgramTest, HookLibrary) {
         std::vector<std::string> log;
         bool reportsMissingSetupHook;
     } cases[] = {
-        {"both", "SETUPHOOK.so", {"/ADMIN:ADDPRINTER"},
-         {"testhook SetupHook 256 ADDPRINTER", "Halvo Setup: The printer has been added."}, {}, {"SetupHook found, NewSetupHook found"}, false},
-        {"both", "setuphook.so", {"-admin", "REMOVEPRINTER"},
-         {"testhook SetupHook 256 REMOVEPRINTER", "Halvo Setup: The printer has been removed."}, {}, {}, false},
-        {"both", "SETUPHOOK.so", {"/ADMIN:REFUSE"}, {"testhook SetupHook 256 REFUSE"}, {"printer"},
-         {"SETUP::Admin SetupHook(256, REFUSE) returned 0"}, false},
+        {"both",
+         "SETUPHOOK.so",
+         {"/ADMIN:ADDPRINTER"},
+         {"testhook SetupHook 256 ADDPRINTER", "Halvo Setup: The printer has been added."},
+         {},
+         {"SetupHook found, NewSetupHook found"},
+         false},
+        {"both",
+         "setuphook.so",
+         {"-admin", "REMOVEPRINTER"},
+         {"testhook SetupHook 256 REMOVEPRINTER", "Halvo Setup: The printer has been removed."},
+         {},
+         {},
+         false},
+        {"both",
+         "SETUPHOOK.so",
+         {"/ADMIN:REFUSE"},
+         {"testhook SetupHook 256 REFUSE"},
+         {"printer"},
+         {"SETUP::Admin SetupHook(256, REFUSE) returned 0"},
+         false},
         {"both", "SETUPHOOK.so", {"/ADMIN:OTHER"}, {"testhook SetupHook 256 OTHER"}, {"printer"}, {}, false},
-        {"old", "SETUPHOOK.so", {"/ADMIN:ADDPRINTER"}, {"The printer has been added."}, {},
-         {"SetupHook found, NewSetupHook missing"}, false},
-        {"new", "SETUPHOOK.so", {"/ADMIN:ADDPRINTER"}, {}, {"testhook", "printer"},
-         {"SetupHook missing, NewSetupHook found", "SETUP::Admin no SetupHook for ADDPRINTER"}, true},
-        {"none", "SETUPHOOK.so", {"/ADMIN:ADDPRINTER"}, {}, {"testhook", "printer"}, {"SetupHook missing, NewSetupHook missing"}, true},
+        {"old",
+         "SETUPHOOK.so",
+         {"/ADMIN:ADDPRINTER"},
+         {"The printer has been added."},
+         {},
+         {"SetupHook found, NewSetupHook missing"},
+         false},
+        {"new",
+         "SETUPHOOK.so",
+         {"/ADMIN:ADDPRINTER"},
+         {},
+         {"testhook", "printer"},
+         {"SetupHook missing, NewSetupHook found", "SETUP::Admin no SetupHook for ADDPRINTER"},
+         true},
+        {"none",
+         "SETUPHOOK.so",
+         {"/ADMIN:ADDPRINTER"},
+         {},
+         {"testhook", "printer"},
+         {"SetupHook missing, NewSetupHook missing"},
+         true},
         {"", "", {"/ADMIN:ADDPRINTER"}, {}, {"printer"}, {"SETUP::LoadHookLibrary no hook library"}, false},
     };
     for (const Case& c : cases) {
@@ -364,7 +424,8 @@ TEST_F(SetupProgramTest, StartupDelay) {
     for (const Case& c : cases) {
         const RunResult run = Run(c.args);
         EXPECT_EQ(run.exitCode, setup::kExitNotBuilt) << c.args[0];
-        EXPECT_HAS(run.log, "SETUP::WinMain start-up delay " + std::to_string(c.seconds) + " seconds") << c.args[0];
+        EXPECT_HAS(run.log, "SETUP::WinMain start-up delay " + std::to_string(c.seconds) + " seconds")
+            << c.args[0];
         EXPECT_GE(run.seconds, c.seconds) << c.args[0];
     }
 }

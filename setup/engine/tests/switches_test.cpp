@@ -51,10 +51,10 @@ TEST(RegistryRequest, FieldsAndRefusals) {
 }
 
 TEST(StartupDelay, ClampedNotOverflowed) {
-    const std::pair<const char*, int> cases[] = {{"3", 3},          {"0", 0},       {"-5", 0},
-                                                 {"99999999999", setup::kMaxStartupDelay},
-                                                 {"3600", 3600},    {"3601", 3600}, {"abc", 0},
-                                                 {"2s", 2},         {nullptr, 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"3", 3},       {"0", 0},       {"-5", 0},  {"99999999999", setup::kMaxStartupDelay},
+        {"3600", 3600}, {"3601", 3600}, {"abc", 0}, {"2s", 2},
+        {nullptr, 0}};
     for (const auto& [value, seconds] : cases) {
         EXPECT_EQ(setup::StartupDelaySeconds(value), seconds) << (value ? value : "<null>");
     }

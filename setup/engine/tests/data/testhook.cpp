@@ -21,4 +21,6 @@ TESTHOOK_EXPORT int NewSetupHook(int code, int value, const char*, const char*, 
 #endif
 
 // Something to export in every variant, so that even the bare library is a valid module.
-TESTHOOK_EXPORT int TestHookVariant() { return 1; }
+TESTHOOK_EXPORT int TestHookVariant() {
+    return 1;
+}
