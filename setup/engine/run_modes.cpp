@@ -31,6 +31,9 @@ int RunInstallation() {
         ErrorMsgBox(SetupString(IDS_TITLE).CStr(), SetupString(IDS_NO_SETUP_CFG).CStr());
         return kExitFailed;
     }
+    PostProcessDescription(description, SetupString(IDS_LANGUAGE_SUFFIX));
+    LOGIT("SETUP::Install %s %s\n", DescriptionText(description, "AppName", "").CStr(),
+          DescriptionText(description, "AppVersion", "").CStr());
     return NotBuilt("installation");
 }
 

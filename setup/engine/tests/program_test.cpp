@@ -178,6 +178,20 @@ TEST_F(SetupProgramTest, RunModes) {
     }
 }
 
+TEST_F(SetupProgramTest, DescriptionInTheUsersLanguage) {
+    Install({"english", "german"});
+    Put(programDir_ + "/setup.cfg",
+        "AppName=Demo\r\nAppName.ger=Demo DE\r\nAppVersion=1.\r\nAppVersion_0=0\r\nAppVersion.eng=2.\r\n");
+    const std::pair<const char*, const char*> cases[] = {{"de_DE.UTF-8", "SETUP::Install Demo DE 1.0\r\n"},
+                                                         {"C", "SETUP::Install Demo 2.0\r\n"}};
+    for (const auto& [locale, line] : cases) {
+        Set("LANG", locale);
+        const RunResult run = Run({});
+        EXPECT_EQ(run.exitCode, setup::kExitNotBuilt) << locale;
+        EXPECT_HAS(run.log, line) << locale;
+    }
+}
+
 TEST_F(SetupProgramTest, RemovalOfARecordedProduct) {
     Install({"english"});
     {
