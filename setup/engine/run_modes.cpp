@@ -8,6 +8,7 @@
 #include "setup/engine/message_boxes.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
+#include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
 
 namespace setup {
@@ -34,6 +35,15 @@ int RunInstallation() {
     PostProcessDescription(description, SetupString(IDS_LANGUAGE_SUFFIX));
     LOGIT("SETUP::Install %s %s\n", DescriptionText(description, "AppName", "").CStr(),
           DescriptionText(description, "AppVersion", "").CStr());
+    std::string folder;
+    std::string why;
+    if (!TargetFolderFromInstallPath(description["InstallPath"], OSYS::GetWin32SystemPath(2).CStr(), folder,
+                                     why)) {
+        LOGIT("SETUP::Install %s\n", why.c_str());
+        ErrorMsgBox(SetupString(IDS_TITLE).CStr(), SetupString(IDS_BAD_INSTALL_PATH).CStr());
+        return kExitFailed;
+    }
+    LOGIT("SETUP::Install target folder %s\n", folder.c_str());
     return NotBuilt("installation");
 }
 

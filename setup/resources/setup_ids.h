@@ -40,6 +40,7 @@
 #define IDS_LICENSE_LANGUAGE 2984      // 49 German, 12 French, anything else English
 #define IDS_NO_SETUP_CFG 2985
 #define IDS_NO_PREREQUISITE 2986
+#define IDS_BAD_INSTALL_PATH 2990   // InstallPath leads outside the program files folder
 #define IDS_CANCEL_INSTALL 2987
 #define IDS_EXTRACT_FAILED 2988        // $FILE, $PROGRAM
 #define IDS_REMOVE_QUESTION 2989       // $PROGRAM

@@ -192,6 +192,21 @@ TEST_F(SetupProgramTest, DescriptionInTheUsersLanguage) {
     }
 }
 
+TEST_F(SetupProgramTest, InstallPathBeneathProgramFiles) {
+    Install({"english"});
+    Put(programDir_ + "/setup.cfg", "AppName=Demo\r\nInstallPath=Halvo\\\\Demo\r\n");
+    RunResult run = Run({});
+    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_HAS(run.log, "/Halvo/Demo\r\n");
+    EXPECT_HAS(run.log, "SETUP::Install target folder /");
+
+    Put(programDir_ + "/setup.cfg", "AppName=Demo\r\nInstallPath=\\\\..\\\\..\\\\etc\r\n");
+    run = Run({});
+    EXPECT_EQ(run.exitCode, setup::kExitFailed);
+    EXPECT_HAS(run.log, "SETUP::Install InstallPath \"/../../etc\" does not name a folder beneath");
+    EXPECT_HAS(run.err, "lies outside the program files folder");
+}
+
 TEST_F(SetupProgramTest, RemovalOfARecordedProduct) {
     Install({"english"});
     {
