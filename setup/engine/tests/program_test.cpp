@@ -422,6 +422,7 @@ TEST_F(SetupProgramTest, HookLibrary) {
         const std::string assertLog = Slurp(programDir_ + "/assert.log");
         if (c.reportsMissingSetupHook) {
             EXPECT_HAS(assertLog, "Condition: fpSetupHook") << what;
+            EXPECT_HAS(assertLog, "--- Halvo (Setup 1.00) --- ") << what;
             EXPECT_HAS(assertLog, "main line 74") << what;
         } else {
             EXPECT_EQ(assertLog, "") << what;
