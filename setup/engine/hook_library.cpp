@@ -51,6 +51,7 @@ void LoadHookLibrary() {
 void FreeHookLibrary() {
     Hooks& hooks = State();
     if (hooks.library) {
+        LOGIT("SETUP::FreeHookLibrary %s\n", platform::ModulePath(hooks.library).c_str());
         platform::FreeModule(hooks.library);
         hooks.library = nullptr;
         // The library's own new-style hook must not outlive it.

@@ -370,7 +370,7 @@ TEST_F(SetupProgramTest, HookLibrary) {
          {"/ADMIN:ADDPRINTER"},
          {"testhook SetupHook 256 ADDPRINTER", "Halvo Setup: The printer has been added."},
          {},
-         {"SetupHook found, NewSetupHook found"},
+         {"SetupHook found, NewSetupHook found", "SETUP::FreeHookLibrary "},
          false},
         {"both",
          "setuphook.so",
