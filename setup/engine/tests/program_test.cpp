@@ -59,7 +59,7 @@ protected:
     RunResult Run(std::vector<std::string> args, const std::string& startDir = "") {
         args.insert(args.begin(), "/LOGIT");
         const std::string errFile = Path("stderr.txt");
-        const std::string logFile = programDir_ + "/logit.log";
+        const std::string logFile = (workDir_.empty() ? programDir_ : workDir_) + "/logit.log";
         fs::remove(logFile);
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = fork();
@@ -97,6 +97,7 @@ protected:
     }
 
     std::string programDir_;
+    std::string workDir_;  // where "logit.log" is written when it is not the program folder
 };
 
 #define EXPECT_HAS(text, part) EXPECT_TRUE(Has(text, part)) << "missing \"" << (part) << "\" in:\n" << (text)
@@ -248,6 +249,25 @@ TEST_F(SetupProgramTest, CommandLineIniFiles) {
     EXPECT_EQ(run.exitCode, setup::kExitOk);
     EXPECT_HAS(run.log, "Processing " + dir + "/setup_commandline.ini done");
     EXPECT_STREQ(ReadValue("Software\\Halvo\\MyApp", "Note").CStr(), "two words");
+}
+
+TEST_F(SetupProgramTest, DevelopmentBuildFolder) {
+    // Run from "Release" below a source folder, setup works in the source folder: its language
+    // libraries and first "commandline.ini" lie there, the second beside the program itself.
+    const std::string source = Path("src");
+    programDir_ = source + "/Release";
+    workDir_ = source;
+    Install({});
+    fs::copy_file(SETUP_ENGLISH, source + "/setupenglish.so");
+    Put(source + "/main.cpp", "");
+    Put(source + "/commandline.ini", "-writereg\r\n");
+    Put(programDir_ + "/commandline.ini", "MyApp|Dev|yes\r\n");
+    const RunResult run = Run({});
+    EXPECT_EQ(run.exitCode, setup::kExitOk);
+    const std::string src = fs::canonical(source).string();
+    EXPECT_HAS(run.log, "SETUP::LoadLanguageLibrary loaded " + src + "/setupenglish.so");
+    EXPECT_HAS(run.log, "Processing " + src + "/Release/commandline.ini done");
+    EXPECT_STREQ(ReadValue("Software\\Halvo\\MyApp", "Dev").CStr(), "yes");
 }
 
 TEST_F(SetupProgramTest, WriteAndDeleteRegistryValues) {
