@@ -249,6 +249,14 @@ TEST_F(SetupProgramTest, CommandLineIniFiles) {
     EXPECT_EQ(run.exitCode, setup::kExitOk);
     EXPECT_HAS(run.log, "Processing " + dir + "/setup_commandline.ini done");
     EXPECT_STREQ(ReadValue("Software\\Halvo\\MyApp", "Note").CStr(), "two words");
+
+    // One that cannot be read as a file adds nothing.
+    fs::remove(programDir_ + "/setup_commandline.ini");
+    fs::create_directory(programDir_ + "/commandline.ini");
+    run = Run({"-order"});
+    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_HAS(run.log, "Trying " + dir + "/commandline.ini\r\n");
+    EXPECT_LACKS(run.log, "Program Argument 3=");
 }
 
 TEST_F(SetupProgramTest, DevelopmentBuildFolder) {
