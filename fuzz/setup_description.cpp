@@ -26,9 +26,11 @@ void CheckPath(const setup::DescriptionPath& path) {
     if (padded.find("/../") != std::string::npos || padded.find("//") != std::string::npos) __builtin_trap();
 }
 
-std::string FuzzFile() {
-    return "/tmp/fuzz_setup_description_" + std::to_string(getpid()) + ".cfg";
-}
+// The description file of this process, removed again when the process ends.
+struct FuzzFile {
+    std::string path = "/tmp/fuzz_setup_description_" + std::to_string(getpid()) + ".cfg";
+    ~FuzzFile() { std::remove(path.c_str()); }
+};
 
 }  // namespace
 
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Malformed lines are reported on purpose; keep the reports silent and out of the logs.
     static halvo::AssertCounter* quiet = new halvo::AssertCounter;
     (void)quiet;
-    static const std::string file = FuzzFile();
+    static const FuzzFile fuzzFile;
+    const std::string& file = fuzzFile.path;
     if (size == 0) return 0;
 
     static const char* const kSuffixes[] = {".ger", ".eng", "", ".G", "_0"};
