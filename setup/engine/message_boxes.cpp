@@ -1,46 +1,44 @@
 #include "setup/engine/message_boxes.h"
 
-#include <cstdio>
 #include <string>
 
+#include "platform/winsys/winsys.h"
 #include "setup/engine/setup_state.h"
 #include "vostel/os/logit.h"
+#include "vostel/ui/ui_start.h"
 
 namespace setup {
 
 namespace {
 
-// A box with nobody to answer it: its title and text go to the log and to standard error, and
-// its default button answers.
-int ShowUnattended(const char* kind, const char* title, const char* text, int defaultAnswer) {
+int Show(const char* kind, const char* title, const char* text, UINT type) {
+    halvo::ui::StartWindowSystem();
     const std::string shownTitle = title ? title : ApplicationTitle();
     const char* shownText = text ? text : "";
     LOGIT("WINHALVO::%s title=%s text=%s\n", kind, shownTitle.c_str(), shownText);
-    std::fprintf(stderr, "%s: %s\n", shownTitle.c_str(), shownText);
-    std::fflush(stderr);
-    return defaultAnswer;
+    return MessageBox(nullptr, shownText, shownTitle.c_str(), type | MB_SETFOREGROUND);
 }
 
 }  // namespace
 
 void InfoMsgBox(const char* title, const char* text) {
-    ShowUnattended("InfoMsgBox", title, text, 1);
+    Show("InfoMsgBox", title, text, MB_ICONINFORMATION);
 }
 
 void ErrorMsgBox(const char* title, const char* text) {
-    ShowUnattended("ErrorMsgBox", title, text, 1);
+    Show("ErrorMsgBox", title, text, MB_ICONERROR);
 }
 
 int YesNoMsgBox(const char* title, const char* text) {
-    return ShowUnattended("YesNoMsgBox", title, text, 1);
+    return Show("YesNoMsgBox", title, text, MB_ICONQUESTION | MB_YESNO) == IDYES ? 1 : 0;
 }
 
 void SystemErrorBox(const char* title, const char* text) {
+    halvo::ui::StartWindowSystem();
     const char* shownTitle = title ? title : "";
     const char* shownText = text ? text : "";
     LOGIT("SETUP::SystemErrorBox title=%s text=%s\n", shownTitle, shownText);
-    std::fprintf(stderr, "%s: %s\n", shownTitle, shownText);
-    std::fflush(stderr);
+    MessageBox(nullptr, shownText, shownTitle, MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace setup

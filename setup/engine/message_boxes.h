@@ -1,7 +1,7 @@
 // The plain message boxes setup shows: information, error and yes/no, titled with the given
-// title or, without one, the application title. Until setup has a window system to show them,
-// each box is logged and written to standard error and gives its default answer, which is what
-// a box does with nobody there to answer it.
+// title or, without one, the application title. They are the window system's message boxes, so
+// tests answer them through its automation; with nobody to answer (the null display) a box is
+// logged, written to standard error and takes its default button.
 #pragma once
 
 namespace setup {

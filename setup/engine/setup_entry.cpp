@@ -20,6 +20,7 @@
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
+#include "vostel/ui/ui_start.h"
 
 namespace setup {
 
@@ -73,6 +74,8 @@ int SetupEntry(int argc, char** argv) {
     state.startDir = platform::CurrentDirectory();
     HALVOAPP::SetDirectories(state.workDir.c_str(), state.startDir.c_str());
     platform::SetCurrentDirectory(state.workDir);
+    // The window system takes the place of the common controls started here.
+    halvo::ui::StartWindowSystem();
 
     std::vector<std::string> args = CollectArguments(argc, argv, state);
     std::vector<const char*> argvStore;

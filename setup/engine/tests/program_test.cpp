@@ -137,7 +137,7 @@ TEST_F(SetupProgramTest, RunModes) {
          false,
          setup::kExitFailed,
          {"SETUP::LoadLanguageLibrary language=9", "SETUP::Remove key=VEK5"},
-         "Halvo Uninstall: Files missing or this software has already been uninstalled!"},
+         "\"Halvo Uninstall\": Files missing or this software has already been uninstalled!"},
         {{"-remove"}, false, setup::kExitFailed, {"SETUP::Remove key=<NULL>"}, "already been uninstalled!"},
         {{"-removeall"},
          false,
@@ -155,7 +155,7 @@ TEST_F(SetupProgramTest, RunModes) {
          false,
          setup::kExitFailed,
          {"SETUP::LoadDescription cannot read setup.cfg"},
-         "Halvo Setup: The file setup.cfg is missing"},
+         "\"Halvo Setup\": The file setup.cfg is missing"},
         {{}, true, setup::kExitNotBuilt, {"SETUP::installation is not built yet"}, "installation"},
         {{"-autodir", "-order"}, false, setup::kExitNotBuilt, {"SETUP::AppMain AUTODIR "}, "order form"},
         {{"-order", "-remove", "X"},
@@ -282,7 +282,7 @@ TEST_F(SetupProgramTest, WriteAndDeleteRegistryValues) {
     Install({"english"});
     RunResult run = Run({"-writereg", "MyApp|Path|/data"});
     EXPECT_EQ(run.exitCode, setup::kExitOk);
-    EXPECT_HAS(run.err, "Halvo Setup: The setting has been saved.");
+    EXPECT_HAS(run.err, "\"Halvo Setup\": The setting has been saved.");
     EXPECT_HAS(run.log, "WINHALVO::InfoMsgBox title=Halvo Setup text=The setting has been saved.");
     EXPECT_STREQ(ReadValue("Software\\Halvo\\MyApp", "Path").CStr(), "/data");
 
@@ -303,6 +303,14 @@ TEST_F(SetupProgramTest, WriteAndDeleteRegistryValues) {
     EXPECT_EQ(Run({"-deletereg", "MyApp|Path"}).exitCode, setup::kExitFailed);
 }
 
+TEST_F(SetupProgramTest, UnattendedRunThatMustNotGuess) {
+    Install({"english"});
+    Set("HALVO_NO_GUESS", "1");
+    const RunResult run = Run({"-writereg", "MyApp|Path|/data"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_HAS(run.err, "\"Halvo Setup\": The setting has been saved.; this run must not guess");
+}
+
 TEST_F(SetupProgramTest, RefusedRegistryRequestsWriteNothing) {
     Install({"english"});
     const std::vector<std::vector<std::string>> requests = {
@@ -317,7 +325,7 @@ TEST_F(SetupProgramTest, RefusedRegistryRequestsWriteNothing) {
     for (const auto& request : requests) {
         const RunResult run = Run(request);
         EXPECT_EQ(run.exitCode, setup::kExitFailed) << request.back();
-        EXPECT_HAS(run.err, "Halvo Setup: The setting could not be saved.");
+        EXPECT_HAS(run.err, "\"Halvo Setup\": The setting could not be saved.");
         EXPECT_HAS(run.log, "SETUP::WriteReg refused ");
     }
     EXPECT_EQ(REGISTRY::TestAccess(HKEY_LOCAL_MACHINE, "Software\\Halvo", REGISTRY_READ), 0);
@@ -375,8 +383,8 @@ TEST_F(SetupProgramTest, NoEnglishLibraryEndsWithCode99) {
         Install({});
         const RunResult run = Run({"-order"});
         EXPECT_EQ(run.exitCode, setup::kExitNoLanguageLibrary) << locale;
-        EXPECT_HAS(run.err,
-                   "Halvo Application: DLL not found:\r" + fs::canonical(dir).string() + "/setupenglish.so");
+        EXPECT_HAS(run.err, "\"Halvo Application\": DLL not found:\r" + fs::canonical(dir).string() +
+                                "/setupenglish.so");
         EXPECT_HAS(run.log, "SETUP::SystemErrorBox title=Halvo Application text=DLL not found:\r");
         EXPECT_HAS(run.log, "AppMain returned 99");
         EXPECT_LACKS(run.log, "TestArg(\"ORDER\")");
@@ -396,14 +404,14 @@ TEST_F(SetupProgramTest, HookLibrary) {
         {"both",
          "SETUPHOOK.so",
          {"/ADMIN:ADDPRINTER"},
-         {"testhook SetupHook 256 ADDPRINTER", "Halvo Setup: The printer has been added."},
+         {"testhook SetupHook 256 ADDPRINTER", "\"Halvo Setup\": The printer has been added."},
          {},
          {"SetupHook found, NewSetupHook found", "SETUP::FreeHookLibrary "},
          false},
         {"both",
          "setuphook.so",
          {"-admin", "REMOVEPRINTER"},
-         {"testhook SetupHook 256 REMOVEPRINTER", "Halvo Setup: The printer has been removed."},
+         {"testhook SetupHook 256 REMOVEPRINTER", "\"Halvo Setup\": The printer has been removed."},
          {},
          {},
          false},
