@@ -74,18 +74,13 @@ link_map* MapOf(void* handle) {
     return map;
 }
 
-}  // namespace
-
-HINSTANCE LoadModule(const char* name) {
-    if (!name || !*name) {
-        lastError = "no module name";
-        return nullptr;
-    }
+// name with "\" read as "/" and the suffix rules applied; the position of its last separator.
+std::string ModuleFileName(const char* name, std::size_t& slash) {
     std::string file = name;
     for (char& c : file) {
         if (c == kForeignSeparator) c = kPathSeparator;
     }
-    const std::size_t slash = file.rfind(kPathSeparator);
+    slash = file.rfind(kPathSeparator);
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
     if (EndsWithNoCase(base, ".dll")) {
         file.resize(file.size() - 4);
@@ -93,17 +88,57 @@ HINSTANCE LoadModule(const char* name) {
     } else if (base.find('.') == std::string::npos) {
         file += kModuleSuffix;
     }
+    return file;
+}
+
+// The module file in folder (ending in a separator), exactly or ignoring case; null if none.
+HINSTANCE OpenInFolder(const std::string& folder, const std::string& file, bool& found) {
+    found = true;
+    if (access((folder + file).c_str(), F_OK) == 0) return Open(folder + file);
+    const std::string other = FindIgnoringCase(folder, file);
+    if (!other.empty()) return Open(folder + other);
+    found = false;
+    return nullptr;
+}
+
+}  // namespace
+
+HINSTANCE LoadModule(const char* name) {
+    if (!name || !*name) {
+        lastError = "no module name";
+        return nullptr;
+    }
+    std::size_t slash = 0;
+    const std::string file = ModuleFileName(name, slash);
     if (slash != std::string::npos) return Open(file);
 
     const std::string program = ExecutablePath();
     const std::size_t folderEnd = program.rfind(kPathSeparator);
     if (folderEnd != std::string::npos) {
-        const std::string folder = program.substr(0, folderEnd + 1);
-        if (access((folder + file).c_str(), F_OK) == 0) return Open(folder + file);
-        const std::string other = FindIgnoringCase(folder, file);
-        if (!other.empty()) return Open(folder + other);
+        bool found = false;
+        HINSTANCE module = OpenInFolder(program.substr(0, folderEnd + 1), file, found);
+        if (found) return module;
     }
     return Open(file);
+}
+
+HINSTANCE LoadModuleFrom(const std::string& folder, const char* name) {
+    if (!name || !*name || folder.empty()) {
+        lastError = "no module name or folder";
+        return nullptr;
+    }
+    std::size_t slash = 0;
+    const std::string file = ModuleFileName(name, slash);
+    if (slash != std::string::npos) {
+        lastError = std::string("not a plain module name: ") + name;
+        return nullptr;
+    }
+    std::string dir = folder;
+    if (dir.back() != kPathSeparator) dir += kPathSeparator;
+    bool found = false;
+    HINSTANCE module = OpenInFolder(dir, file, found);
+    if (!found) lastError = dir + file + ": no such module";
+    return module;
 }
 
 void* FindSymbol(HINSTANCE module, const char* cname) {

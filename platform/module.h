@@ -17,6 +17,10 @@ namespace platform {
 // Returns null when the module cannot be loaded; ModuleError() then says why.
 HINSTANCE LoadModule(const char* name);
 
+// Loads name (suffix rules as LoadModule) from folder only, also when it differs only in case,
+// never along the loader's path: for programs that must not pick up a library planted elsewhere.
+HINSTANCE LoadModuleFrom(const std::string& folder, const char* name);
+
 // The address of an export of the module itself (not of the libraries it uses), or null.
 void* FindSymbol(HINSTANCE module, const char* cname);
 

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/module.h"
 
@@ -10,13 +12,28 @@ namespace platform {
 
 namespace {
 
+std::mutex builtInMutex;
+std::vector<const resfmt::Table*>& BuiltIn() {
+    static auto* tables = new std::vector<const resfmt::Table*>;
+    return *tables;
+}
+
+bool IsBuiltIn(HINSTANCE module) {
+    std::lock_guard lock(builtInMutex);
+    const auto& tables = BuiltIn();
+    return module && std::find(tables.begin(), tables.end(), module) != tables.end();
+}
+
+bool Readable(const resfmt::Table* table) {
+    // Built by another version of the compiler: read nothing rather than misread it.
+    return table && table->magic == resfmt::kMagic && table->version == resfmt::kVersion;
+}
+
 const resfmt::Table* TableOf(HINSTANCE module) {
+    if (IsBuiltIn(module)) return static_cast<const resfmt::Table*>(module);
     const auto* table = static_cast<const resfmt::Table*>(
         FindSymbol(module ? module : ProgramModule(), resfmt::kTableSymbol));
-    if (!table) return nullptr;
-    // Built by another version of the compiler: read nothing rather than misread it.
-    if (table->magic != resfmt::kMagic || table->version != resfmt::kVersion) return nullptr;
-    return table;
+    return Readable(table) ? table : nullptr;
 }
 
 bool Matches(const resfmt::Name& entry, const ResourceName& wanted) {
@@ -41,6 +58,14 @@ ResourceKind KindOf(std::uint32_t kind) {
 
 bool HasResources(HINSTANCE module) {
     return TableOf(module) != nullptr;
+}
+
+HINSTANCE BuiltInResources(const resfmt::Table* table) {
+    if (!Readable(table)) return nullptr;
+    std::lock_guard lock(builtInMutex);
+    auto& tables = BuiltIn();
+    if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+    return const_cast<resfmt::Table*>(table);
 }
 
 std::optional<std::string> LoadStringResource(HINSTANCE module, unsigned id) {

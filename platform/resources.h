@@ -71,6 +71,11 @@ struct ResourceData {
 
 bool HasResources(HINSTANCE module);
 
+// Resources built into the running code under a C name of their own (the class library's own
+// dialogs and texts, which must not stand in for the program's): the handle returned reads them
+// like a loaded module's. The table must live as long as the process.
+HINSTANCE BuiltInResources(const resfmt::Table* table);
+
 // The UTF-8 text of string resource id, in full.
 std::optional<std::string> LoadStringResource(HINSTANCE module, unsigned id);
 

@@ -65,6 +65,23 @@ TEST(Modules, AFolderPartIsTakenAsItIs) {
     platform::SetCurrentDirectory(before);
 }
 
+TEST(Modules, LoadingFromOneFolderOnly) {
+    const std::string expected = ProgramFolder() + "/rctestlang.so";
+    for (const char* name : {"rctestlang", "RCTESTLANG.DLL"}) {
+        HINSTANCE module = platform::LoadModuleFrom(ProgramFolder(), name);
+        ASSERT_NE(module, nullptr) << name << ": " << platform::ModuleError();
+        EXPECT_EQ(platform::ModulePath(module), expected) << name;
+        EXPECT_TRUE(platform::FreeModule(module));
+    }
+    // Never along the loader's path, and only plain names.
+    const std::string elsewhere = std::filesystem::temp_directory_path().string();
+    for (const char* name : {"libm.so.6", "rctestlang", "../rctestlang", "sub\\rctestlang", ""}) {
+        EXPECT_EQ(platform::LoadModuleFrom(elsewhere, name), nullptr) << name;
+        EXPECT_NE(platform::ModuleError(), "") << name;
+    }
+    EXPECT_EQ(platform::LoadModuleFrom("", "rctestlang"), nullptr);
+}
+
 TEST(Modules, TheLoadersPathComesNextAndOnlyOwnExportsAreFound) {
     HINSTANCE libm = platform::LoadModule("libm.so.6");
     ASSERT_NE(libm, nullptr) << platform::ModuleError();

@@ -7,6 +7,8 @@
 #include "platform/win_types.h"
 #include "vostel/core/string.h"
 
+class HELPFILE;
+
 // The module argument (-1) that stands for the application's resource module.
 inline const HINSTANCE HINSTANCE_APPRES = reinterpret_cast<HINSTANCE>(static_cast<std::intptr_t>(-1));
 
@@ -20,6 +22,8 @@ public:
     // inst, or the resource instance when inst is HINSTANCE_APPRES.
     static HINSTANCE ResourceModule(HINSTANCE inst);
     static STRING GetGlobalWorkDir();
+    // The application's help (defined with the help class among the windowing classes).
+    static HELPFILE& GetAppHelp();
 
     static int TestArg(const char* name);
     static int TestArgValue(const char* name, int n);

@@ -12,6 +12,7 @@
 
 #include "platform/disk.h"
 #include "platform/process.h"
+#include "platform/winsys/winsys.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/clock_text.h"
 
@@ -129,7 +130,9 @@ void OpenLog(const std::string& target, OpenMode mode) {
         // No console window to open here: the process's standard output takes its place.
         s.file = stdout;
     } else {
-        std::string path = target.empty() ? "logit.log" : EqualsNoCase(target, "UNIQUE") ? UniqueLogName() : target;
+        std::string path = target.empty()                   ? "logit.log"
+                           : EqualsNoCase(target, "UNIQUE") ? UniqueLogName()
+                                                            : target;
         s.file = std::fopen(path.c_str(), mode == OpenMode::Keep ? "ab" : "wb");
         s.ownsFile = s.file != nullptr;
     }
@@ -212,19 +215,61 @@ int LOGITARG(const char* arg) {
     return 1;
 }
 
-// The hot keys arrive as list-view key notifications, which only the window system delivers;
-// until it exists there is nothing to react to.
-void LOGITKEY(unsigned long, unsigned long, unsigned long) {}
+namespace {
+
+// One beep of the hot keys, 100 ms long.
+void Tone(DWORD frequency) {
+    LOGIF(12, "LOGITKEY beep %u Hz\n", static_cast<unsigned>(frequency));
+    MessageBeep(MB_BEEP_SIMPLE);
+}
+
+}  // namespace
+
+// Hot keys for the log in list views: Ctrl+Shift with F5 opens it, F6 opens it written through
+// to the disk, F7 sends it to a console, F8 closes it. The beeps tell which one was taken.
+void LOGITKEY(unsigned long msg, unsigned long, unsigned long lParam) {
+    if (msg != WM_NOTIFY || lParam == 0) return;
+    const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
+    if (key->hdr.code != LVN_KEYDOWN) return;
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_SHIFT) >= 0) return;
+    struct HOTKEY {
+        int key;
+        const char* arg;
+        DWORD tones[3];
+    };
+    static constexpr HOTKEY kHotKeys[] = {
+        {0x74, "/LOGIT", {880, 0, 0}},              // F5
+        {0x75, "/LOGITHARD", {880, 880, 0}},        // F6
+        {0x76, "/LOGIT:CONSOLE", {880, 880, 880}},  // F7
+        {0x77, "/LOGITCLOSE", {880, 660, 440}},     // F8
+    };
+    for (const HOTKEY& hot : kHotKeys) {
+        if (key->wVKey != hot.key) continue;
+        LOGITARG(hot.arg);
+        for (DWORD tone : hot.tones) {
+            if (tone) Tone(tone);
+        }
+        return;
+    }
+}
 
 // There is no debug allocator to hook into on this platform: breaks are accepted and ignored.
-int HalvoAllocHook(int, void*, std::size_t, int, long, const unsigned char*, int) { return 1; }
+int HalvoAllocHook(int, void*, std::size_t, int, long, const unsigned char*, int) {
+    return 1;
+}
 void HalvoAllocHookBreak(long, int, int) {}
 void HalvoAllocHookSequenceBreak(int*) {}
 
 namespace halvo {
 
-std::uint32_t LogitLevel() { return State().level; }
-bool NoAssert() { return State().noAssert; }
-bool LoggingOn() { return State().fileOpen || State().debug; }
+std::uint32_t LogitLevel() {
+    return State().level;
+}
+bool NoAssert() {
+    return State().noAssert;
+}
+bool LoggingOn() {
+    return State().fileOpen || State().debug;
+}
 
 }  // namespace halvo

@@ -1,0 +1,96 @@
+// The display driver: what shows the model's windows to a person and turns a person's input into
+// messages. The model owns every window's state and tells the driver about changes through coarse
+// hooks; the base class is the complete null driver, which shows nothing, so a driver overrides
+// only what it draws. HALVO_DISPLAY chooses the driver when the window system starts ("null", or
+// a name a driver registered; an unknown or unavailable one falls back to null with a log line).
+//
+// The null driver's fixed metrics, which tests rely on:
+// - a font of P points (default 8): every character is P*3/4 pixels wide (P*3/4+1 when bold) and
+//   P*13/8 pixels high (rounded down); a text is as wide as its characters (UTF-8 code points);
+// - dialog base units are those of the dialog's font (8 points: 6 x 13);
+// - the screen is 1920 x 1080, the work area (0, 0, 1920, 1040);
+// - windows have no frame: the client area is the whole window;
+// - nobody answers questions (CanShowToPerson() is false).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/winsys/win_defs.h"
+
+namespace winsys {
+
+// What the driver is told about a window when it appears.
+struct WindowInfo {
+    HWND hwnd = nullptr;
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    RECT screenRect;
+};
+
+// A font as the driver measures it.
+struct FontSpec {
+    std::string faceName = "MS Shell Dlg";
+    int pointSize = 8;
+    LONG weight = 400;
+    bool italic = false;
+};
+
+struct FontMetrics {
+    int averageWidth = 6;
+    int height = 13;
+    int ascent = 10;
+    int descent = 3;
+};
+
+class DisplayDriver {
+public:
+    virtual ~DisplayDriver() = default;
+    virtual const char* Name() const { return "null"; }
+
+    // Hooks: called on the window's own thread after the model changed, never under its locks.
+    virtual void WindowCreated(const WindowInfo&) {}
+    virtual void WindowDestroyed(HWND) {}
+    virtual void WindowMoved(HWND, const RECT& /*screenRect*/) {}
+    virtual void TextChanged(HWND, std::string_view /*text*/) {}
+    virtual void WindowShown(HWND, bool /*visible*/) {}
+    // Style, enabled state, check state, selection, items or value changed: read what is needed
+    // through messages.
+    virtual void StateChanged(HWND) {}
+
+    // Measuring.
+    virtual FontMetrics MeasureFont(const FontSpec& font);
+    virtual SIZE MeasureText(const FontSpec& font, std::string_view text);
+    virtual SIZE ScreenSize() { return SIZE{1920, 1080}; }
+    virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
+    // The frame around the client area of a window with these styles (null: none).
+    virtual RECT FrameInsets(DWORD /*style*/, DWORD /*exStyle*/) { return RECT{}; }
+    virtual void Beep(UINT /*type*/) {}
+
+    // Modal questions: whether a person sees them, and the driver's turn while a thread waits for
+    // messages (a driver with an event loop of its own runs it here; at most timeoutMs).
+    virtual bool CanShowToPerson() const { return false; }
+    virtual void ModalLoopStarted(HWND /*dialog*/) {}
+    virtual void ModalLoopEnded(HWND /*dialog*/) {}
+    virtual void Idle(DWORD /*timeoutMs*/) {}
+};
+
+// The driver in use (the null driver until one is chosen). Safe from any thread.
+DisplayDriver& Driver();
+// Installs a driver (null: the null driver) and returns the previous one.
+std::unique_ptr<DisplayDriver> SetDisplayDriver(std::unique_ptr<DisplayDriver> driver);
+
+// Drivers other than null register a maker under their name (e.g. "qt").
+using DriverMaker = std::unique_ptr<DisplayDriver> (*)();
+void RegisterDisplayDriver(const char* name, DriverMaker maker);
+// Chooses by HALVO_DISPLAY (default: "qt" when registered and a display is available, else null);
+// logs a line when the asked-for driver is not built in.
+void ChooseDisplayDriverFromEnvironment();
+
+}  // namespace winsys
