@@ -1,5 +1,7 @@
 #include "host/screen_buffer.h"
 
+#include "host/scroll_back.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
@@ -180,6 +182,8 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
     const auto blankRow = [&](int r) { FillCells(RowCells(r) + left, right - left + 1, blank); };
     if (left == 0 && right == columns_ - 1) {
         // Whole rows: only their numbers move, and the line sizes go with them.
+        if (scrollBack_ && direction == 8 && top == 0) [[unlikely]]
+            for (int r = 0; r < count; ++r) scrollBack_->Push(RowCells(r), columns_, LineSize(r));
         const auto first = static_cast<std::ptrdiff_t>(top), last = static_cast<std::ptrdiff_t>(bottom) + 1;
         const auto middle = direction == 8 ? first + count : last - count;
         std::rotate(rowOf_.begin() + first, rowOf_.begin() + middle, rowOf_.begin() + last);
