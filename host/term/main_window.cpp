@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -41,7 +42,8 @@ MainWindow::MainWindow(Session& session, const TERMSETTINGS& settings, UserSetti
     connect(view_, &TerminalView::ProgramEnded, this, &QWidget::close);
     connect(view_, &TerminalView::JobsFinished, this, &MainWindow::PrintFinishedJobs);
     connect(view_, &TerminalView::WindowRequest, this, &MainWindow::FollowWindowRecord);
-    view_->resize(view_->SizeForGrid(session_.Screen().Columns(), session_.Screen().Rows()));
+    if (layout()) layout()->activate();
+    resize(sizeHint());
     view_->setFocus();
     view_->Attach();
 }
@@ -193,17 +195,22 @@ void MainWindow::WatchDumpSignal() {
 
 void MainWindow::DumpScreen() {
     // What is already waiting is taken in first, so that a test sees what the program wrote.
-    session_.Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+    view_->TakeOutput();
     std::string text = session_.ScreenText();
+    const QPoint origin = view_->mapToGlobal(QPoint(0, 0));
     text += "scroll " + std::to_string(view_->ScrollOffset()) + " history " +
-            std::to_string(session_.History().Size()) + " window " + std::to_string(view_->width()) + " " +
-            std::to_string(view_->height()) + "\n";
+            std::to_string(session_.History().Size()) + " reverse " +
+            std::to_string(session_.Screen().reverse) + "\nview " + std::to_string(origin.x()) + " " +
+            std::to_string(origin.y()) + " " + std::to_string(view_->width()) + " " +
+            std::to_string(view_->height()) + " cell " + std::to_string(view_->CellSize().width()) + " " +
+            std::to_string(view_->CellSize().height()) + "\n";
     platform::WriteFileAtomic(settings_.dumpFile.c_str(), text, false);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The window goes at once; the program's group gets its hangup and, if it stays, SIGKILL.
     hide();
+    view_->Detach();
     session_.Child().Hangup();
     event->accept();
 }

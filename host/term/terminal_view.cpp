@@ -96,6 +96,10 @@ QSize TerminalView::SizeForGrid(int columns, int rows) const {
     return {columns * cellWidth_, rows * cellHeight_};
 }
 
+QSize TerminalView::sizeHint() const {
+    return SizeForGrid(session_.Screen().Columns(), session_.Screen().Rows());
+}
+
 void TerminalView::Readable() {
     // A time slice of reading; the rest waits for the next turn of the event loop, so input and
     // painting keep their turns however fast the program writes.

@@ -22,11 +22,16 @@ public:
 
     // Starts taking what the program writes.
     void Attach();
+    // Takes in what the program has written so far, as when it becomes readable.
+    void TakeOutput() { Readable(); }
+    // Stops watching the program's terminal (before it is closed).
+    void Detach() { notifier_.reset(); }
     void SetFontSize(int points);
     int FontSize() const { return fontSize_; }
     // The widget size that holds the grid exactly.
     QSize SizeForGrid(int columns, int rows) const;
     QSize CellSize() const { return {cellWidth_, cellHeight_}; }
+    QSize sizeHint() const override;
 
     void CopySelection(bool toClipboard);
     void PasteClipboard(bool fromSelection);
