@@ -1,13 +1,13 @@
 #include "host/screen_buffer.h"
 
-#include "host/scroll_back.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+
+#include "host/scroll_back.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
