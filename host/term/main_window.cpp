@@ -38,6 +38,7 @@ MainWindow::MainWindow(Session& session, const TERMSETTINGS& settings, UserSetti
     setCentralWidget(view_);
     setWindowTitle(QString::fromStdString(settings.title));
     BuildMenus();
+    SetPrinterOnline(!settings.printFolder.empty());
     connect(view_, &TerminalView::GridSizeRequested, this, &MainWindow::FitGrid);
     connect(view_, &TerminalView::ProgramEnded, this, &QWidget::close);
     connect(view_, &TerminalView::JobsFinished, this, &MainWindow::PrintFinishedJobs);
@@ -55,6 +56,10 @@ void MainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("File"));
     captureAction_ = file->addAction(tr("Capture log..."), this, &MainWindow::ToggleCapture);
     captureAction_->setCheckable(true);
+    // Programs print only while the printer is on line: given a print folder, or from here.
+    onlineAction_ = file->addAction(tr("Printer on line (PDF)"), this,
+                                    [this] { SetPrinterOnline(onlineAction_->isChecked()); });
+    onlineAction_->setCheckable(true);
     printerAction_ = file->addAction(tr("Printer to PDF"), this, &MainWindow::TogglePrinter);
     printerAction_->setCheckable(true);
     file->addAction(tr("Print screen to PDF..."), this, &MainWindow::PrintScreen);
@@ -115,7 +120,13 @@ void MainWindow::ToggleCapture() {
     captureAction_->setChecked(true);
 }
 
+void MainWindow::SetPrinterOnline(bool online) {
+    session_.Host().SetPrinterAvailable(online);
+    onlineAction_->setChecked(online);
+}
+
 void MainWindow::TogglePrinter() {
+    if (!session_.PrinterJobOpen()) SetPrinterOnline(true);
     if (session_.PrinterJobOpen())
         session_.EndPrinterJob();
     else if (!session_.StartPrinterJob())
@@ -128,10 +139,10 @@ void MainWindow::PrintFinishedJobs() {
     printerAction_->setChecked(session_.PrinterJobOpen());
     for (const FINISHEDJOB& job : session_.TakeFinishedJobs()) {
         const QString path = PrintPath(QStringLiteral("print"));
-        if (!WriteTextPdf(path, PrinterLines(job.text), QString::fromStdString(settings_.title)))
-            statusBar()->showMessage(tr("%1 could not be written").arg(path), 4000);
+        if (printQueue_.Add(path, PrinterLines(job.text), QString::fromStdString(settings_.title)))
+            statusBar()->showMessage(tr("Printing to %1").arg(path), 4000);
         else
-            statusBar()->showMessage(tr("Printed to %1").arg(path), 4000);
+            statusBar()->showMessage(tr("The printer is busy: a job was dropped"), 4000);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "host/term/session.h"
 #include "host/term/term_settings.h"
 #include "host/term/terminal_view.h"
+#include "host/term/text_pdf.h"
 
 namespace halvoterm {
 
@@ -34,6 +35,7 @@ private:
     void BuildMenus();
     void ToggleCapture();
     void TogglePrinter();
+    void SetPrinterOnline(bool online);
     void PrintScreen();
     void PrintFinishedJobs();
     void FollowWindowRecord();
@@ -47,6 +49,8 @@ private:
     TerminalView* view_;
     QAction* captureAction_ = nullptr;
     QAction* printerAction_ = nullptr;
+    QAction* onlineAction_ = nullptr;
+    PdfPrintQueue printQueue_;
     std::unique_ptr<QSocketNotifier> dumpNotifier_;
     int printed_ = 0;
     int minimizedSeen_ = 0;

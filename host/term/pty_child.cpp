@@ -1,7 +1,6 @@
 #include "host/term/pty_child.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -117,21 +116,22 @@ long PtyChild::Read(char* buffer, std::size_t size) {
     }
 }
 
-bool PtyChild::Write(const char* bytes, std::size_t count) {
-    while (count > 0 && master_ >= 0) {
-        const ssize_t n = write(master_, bytes, count);
+long PtyChild::WriteSome(const char* bytes, std::size_t count) {
+    if (master_ < 0) return -1;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(master_, bytes + done, count - done);
         if (n > 0) {
-            bytes += n;
-            count -= static_cast<std::size_t>(n);
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
         } else if (n < 0 && errno == EAGAIN) {
-            // The program reads no input now: wait a little for room, but never hang the window.
-            pollfd p{master_, POLLOUT, 0};
-            if (poll(&p, 1, 200) <= 0) return false;
-        } else if (!(n < 0 && errno == EINTR)) {
-            return false;
+            break;
+        } else {
+            return done > 0 ? static_cast<long>(done) : -1;
         }
     }
-    return master_ >= 0;
+    return static_cast<long>(done);
 }
 
 void PtyChild::Resize(int columns, int rows, int pixelWidth, int pixelHeight) {

@@ -29,8 +29,8 @@ public:
 
     // What the program wrote: >0 bytes, 0 nothing now, -1 the terminal is gone (the program ended).
     long Read(char* buffer, std::size_t size);
-    // Writes everything (waiting for room); false when the terminal is gone.
-    bool Write(const char* bytes, std::size_t count);
+    // Writes what the terminal takes now without waiting: the count written, -1 when it is gone.
+    long WriteSome(const char* bytes, std::size_t count);
     void Resize(int columns, int rows, int pixelWidth = 0, int pixelHeight = 0);
 
     // True once the child has ended (reaped); its exit status then in ExitStatus().

@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::size_t kReadSize = 1 << 16;
 // A printer job keeps at most this much text: a program that prints without end costs no more.
-constexpr std::size_t kJobLimit = 16 << 20;
+constexpr std::size_t kJobLimit = 4 << 20;
+// Input the program has not read yet: pastes of this size still go through whole.
+constexpr std::size_t kPendingLimit = 16 << 20;
 
 bool LocaleIsUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -117,6 +119,7 @@ bool Session::StartProgram() {
 }
 
 bool Session::Pump(std::chrono::steady_clock::time_point until) {
+    FlushOutput();
     bool received = false;
     while (!ended_) {
         const long n = child_.Read(readBuffer_.data(), readBuffer_.size());
@@ -144,7 +147,7 @@ void Session::Feed(std::string_view bytes) {
 
 void Session::AfterCall() {
     std::string sent = terminal_->TakeSent();
-    if (!sent.empty()) child_.Write(sent.data(), sent.size());
+    Send(sent);
     if (captureFile_) {
         const std::string captured = terminal_->TakeCapture();
         if (!captured.empty()) std::fwrite(captured.data(), 1, captured.size(), captureFile_);
@@ -206,7 +209,20 @@ void Session::Paste(const std::u16string& text) {
 }
 
 void Session::Send(const std::string& bytes) {
-    if (!bytes.empty()) child_.Write(bytes.data(), bytes.size());
+    if (bytes.empty()) return;
+    const std::size_t room = kPendingLimit - std::min(kPendingLimit, pending_.size());
+    pending_.append(bytes, 0, std::min(room, bytes.size()));
+    dropped_ += bytes.size() - std::min(room, bytes.size());
+    FlushOutput();
+}
+
+void Session::FlushOutput() {
+    if (pending_.empty()) return;
+    const long n = child_.WriteSome(pending_.data(), pending_.size());
+    if (n < 0)
+        pending_.clear();  // the program is gone
+    else
+        pending_.erase(0, static_cast<std::size_t>(n));
 }
 
 void Session::Resize(int columns, int rows) {

@@ -56,8 +56,12 @@ public:
     // Pasted text, with the bracketing markers when the program asked for them.
     void Paste(const std::u16string& text);
     bool BracketedPaste() const { return pasteWatch_.Bracketed(); }
-    // Bytes straight to the program.
+    // Bytes straight to the program. What its terminal cannot take now waits here (up to a
+    // limit, beyond which input is dropped), so a program that reads nothing never blocks us.
     void Send(const std::string& bytes);
+    bool HasPendingOutput() const { return !pending_.empty(); }
+    void FlushOutput();
+    std::size_t DroppedOutput() const { return dropped_; }
 
     // The window's new size in cells: the instance, the screen and the pseudo-terminal.
     void Resize(int columns, int rows);
@@ -104,6 +108,8 @@ private:
     std::vector<std::string> jobText_;  // by job number - 1
     std::size_t jobsSeen_ = 0;
     std::vector<FINISHEDJOB> finished_;
+    std::string pending_;  // for the program, not yet taken by its terminal
+    std::size_t dropped_ = 0;
 };
 
 // What a cell shows: characters below 0x100 are bytes of the cell's code page (0: the session's).

@@ -67,6 +67,12 @@ void TerminalView::Attach() {
         frameMs_ = std::max(4, static_cast<int>(1000.0 / s->refreshRate()));
     notifier_ = std::make_unique<QSocketNotifier>(session_.Child().MasterFd(), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminalView::Readable);
+    writable_ = std::make_unique<QSocketNotifier>(session_.Child().MasterFd(), QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    connect(writable_.get(), &QSocketNotifier::activated, this, [this] {
+        session_.FlushOutput();
+        WatchPendingOutput();
+    });
     pushedSeen_ = session_.History().Pushed();
 }
 
@@ -107,11 +113,25 @@ void TerminalView::Readable() {
     AfterOutput(received);
 }
 
+void TerminalView::Detach() {
+    // Called also from a notifier's own signal: the notifiers go once it has returned.
+    for (std::unique_ptr<QSocketNotifier>* n : {&notifier_, &writable_})
+        if (*n) {
+            (*n)->setEnabled(false);
+            n->release()->deleteLater();
+        }
+}
+
+void TerminalView::WatchPendingOutput() {
+    if (writable_) writable_->setEnabled(session_.HasPendingOutput());
+}
+
 void TerminalView::AfterOutput(bool received) {
     if (session_.Ended()) {
-        notifier_.reset();
+        Detach();
         Q_EMIT ProgramEnded();
     }
+    WatchPendingOutput();
     if (!received) return;
     const long long pushed = session_.History().Pushed();
     if (scrollOffset_ > 0)
@@ -338,6 +358,7 @@ void TerminalView::keyPressEvent(QKeyEvent* e) {
         update();
     }
     session_.Key(KEYINPUT{key, mods, e->text()});
+    WatchPendingOutput();
 }
 
 TerminalView::PLACE TerminalView::PlaceAt(QPoint point) const {
@@ -434,6 +455,7 @@ void TerminalView::PasteClipboard(bool fromSelection) {
     if (text.isEmpty()) return;
     scrollOffset_ = 0;
     session_.Paste(text.toStdU16String());
+    WatchPendingOutput();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* e) {

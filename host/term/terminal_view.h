@@ -25,7 +25,7 @@ public:
     // Takes in what the program has written so far, as when it becomes readable.
     void TakeOutput() { Readable(); }
     // Stops watching the program's terminal (before it is closed).
-    void Detach() { notifier_.reset(); }
+    void Detach();
     void SetFontSize(int points);
     int FontSize() const { return fontSize_; }
     // The widget size that holds the grid exactly.
@@ -84,6 +84,8 @@ private:
 
     Session& session_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QSocketNotifier> writable_;  // on while input waits for the program
+    void WatchPendingOutput();
     QFont font_;
     int fontSize_;
     int cellWidth_ = 8, cellHeight_ = 16, ascent_ = 12;

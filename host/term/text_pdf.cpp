@@ -65,4 +65,38 @@ bool WriteTextPdf(const QString& path, const QStringList& lines, const QString& 
     return p.end();
 }
 
+PdfPrintQueue::~PdfPrintQueue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+bool PdfPrintQueue::Add(QString path, QStringList lines, QString title) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (jobs_.size() >= kMaxQueued) return false;
+        jobs_.push_back(JOB{std::move(path), std::move(title), std::move(lines)});
+        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void PdfPrintQueue::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopped with nothing left
+        JOB job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        // A file that cannot be written loses that job only; the window said where it went.
+        WriteTextPdf(job.path, job.lines, job.title);
+        lock.lock();
+    }
+}
+
 }  // namespace halvoterm

@@ -245,6 +245,24 @@ TEST_F(Halvoterm, ClosingEndsTheProgramsGroupAlsoWhatIgnoresSighup) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, 6s) << "SIGKILL follows after the grace period";
 }
 
+TEST_F(Halvoterm, EndlessRandomOutputLeavesTheWindowResponsive) {
+    // With the printer on line: random data opens print jobs all the time.
+    std::filesystem::create_directories(Path("prints"));
+    Start({"sh", "-c", "exec cat /dev/urandom"}, {"--print-folder", Path("prints")});
+    std::this_thread::sleep_for(300ms);
+    // Each screen request goes through the window's event loop: answered while the flood goes on.
+    for (int i = 0; i < 3; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        const DUMP d = Screen();
+        EXPECT_GT(d.columns, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 2s);
+    }
+    Xdo("windowfocus --sync " + window_);
+    Key("ctrl+shift+q");
+    EXPECT_TRUE(Exited(10s)) << "the window did not close during the flood";
+    EXPECT_FALSE(std::filesystem::is_empty(Path("prints"))) << "jobs were printed";
+}
+
 // vttest's menus 1 (cursor movements) and 2 (screen features), screen by screen.
 TEST_F(Halvoterm, VttestCursorMovementsAndScreenFeatures) {
     if (!OnPath("vttest")) GTEST_SKIP() << "vttest is not installed (./run deps installs it)";

@@ -178,6 +178,20 @@ TEST_F(SessionTest, RandomBytesLeaveTheScreenSound) {
     EXPECT_NE(s->ScreenText().find("done"), std::string::npos) << s->ScreenText();
 }
 
+TEST_F(SessionTest, InputForAProgramThatReadsNothingNeverBlocks) {
+    auto s = Run({"sh", "-c", "stty raw -echo; echo waiting; exec sleep 100"});
+    ASSERT_TRUE(WaitFor(*s, "waiting"));
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 20; ++i) s->Send(block);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
+    EXPECT_TRUE(s->HasPendingOutput());
+    EXPECT_GT(s->DroppedOutput(), 0u) << "beyond the limit input is dropped, not kept without end";
+    s->Child().Hangup(100ms);
+    s->FlushOutput();
+    EXPECT_FALSE(s->HasPendingOutput()) << "nothing waits for a program that is gone";
+}
+
 TEST(SessionModule, MissingModuleIsReported) {
     TERMSETTINGS s;
     s.module = "/no/such/module";
