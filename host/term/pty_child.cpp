@@ -1,5 +1,6 @@
 #include "host/term/pty_child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -33,6 +35,37 @@ void ResetSignals() {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Whether a process of the group still runs. Zombies do not count: who reaps them once their
+// parent is gone is not ours to wait for.
+bool GroupRuns(pid_t group) {
+    if (kill(-group, 0) != 0) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;
+    bool runs = false;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char stat[512];
+        const ssize_t n = read(fd, stat, sizeof stat - 1);
+        close(fd);
+        if (n <= 0) continue;
+        stat[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after the last ')'.
+        const char* after = std::strrchr(stat, ')');
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (after && std::sscanf(after + 1, " %c %d %d", &state, &parent, &pgrp) == 3 && pgrp == group &&
+            state != 'Z' && state != 'X') {
+            runs = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return runs;
 }
 
 }  // namespace
@@ -158,13 +191,12 @@ bool PtyChild::Ended() {
 
 void PtyChild::Hangup(std::chrono::milliseconds grace) {
     if (pid_ > 0) {
-        if (!Ended()) {
-            kill(-pid_, SIGHUP);
-            kill(-pid_, SIGCONT);  // a stopped group must run to see the hangup
-        }
+        kill(-pid_, SIGHUP);
+        kill(-pid_, SIGCONT);  // a stopped group must run to see the hangup
+        // The grace period is the whole group's: members may outlive the leader.
         const auto deadline = std::chrono::steady_clock::now() + grace;
-        while (!Ended() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while ((!Ended() || GroupRuns(pid_)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         // Members of the group that outlive their leader, or a leader that ignores SIGHUP.
         kill(-pid_, SIGKILL);
         while (!Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

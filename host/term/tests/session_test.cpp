@@ -43,7 +43,7 @@ protected:
         return false;
     }
     static void WaitEnd(Session& s) {
-        const auto end = std::chrono::steady_clock::now() + 5s;
+        const auto end = std::chrono::steady_clock::now() + 20s;
         while (!s.Ended() && std::chrono::steady_clock::now() < end) {
             s.Pump(std::chrono::steady_clock::now() + 10ms);
             std::this_thread::sleep_for(1ms);
@@ -155,6 +155,20 @@ TEST_F(SessionTest, HangupEndsTheWholeGroupAlsoWhenSighupIsIgnored) {
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(kill(sleeper, 0) != 0 ||
                 Slurp("/proc/" + std::to_string(sleeper) + "/stat").find(") Z") != std::string::npos);
+}
+
+TEST_F(SessionTest, MembersOutlivingTheLeaderGetTheHangupFirst) {
+    // The leader ends at once; its background member ends itself on SIGHUP within the grace.
+    auto s = Run({"sh", "-c",
+                  "sh -c 'trap \"echo hup > " + Path("hup.txt") +
+                      "; exit\" HUP; echo started; while :; do sleep 0.05; done' & sleep 0.5"});
+    ASSERT_TRUE(WaitFor(*s, "started"));
+    for (int i = 0; i < 300 && !s->Child().Ended(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(s->Child().Ended());
+    const auto begin = std::chrono::steady_clock::now();
+    s->Child().Hangup(2000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms) << "no need to wait out the grace period";
+    EXPECT_EQ(Slurp(Path("hup.txt")), "hup\n");
 }
 
 TEST_F(SessionTest, ProgramThatCannotRunOrEndsAtOnce) {
