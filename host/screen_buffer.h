@@ -52,7 +52,7 @@ public:
     // Text written from now on is shown in the code page.
     void SetCodePage(int page) {
         codepage = page;
-        pageTag_ = static_cast<unsigned short>(page);
+        pen_.codepage = static_cast<unsigned short>(page);
     }
     void SetLineSize(int row, int size);
     void ResetLineSizes(int firstRow, int lastRow);
@@ -89,19 +89,22 @@ private:
     }
     CELL& At(int column, int row) { return RowCells(row)[column]; }
     CELL Current(unsigned short ch) const {
-        return CELL{ch, static_cast<unsigned short>(attr_), static_cast<unsigned char>(fg_),
-                    static_cast<unsigned char>(bg_), pageTag_};
+        CELL cell = pen_;
+        cell.ch = ch;
+        return cell;
     }
     bool Check(bool ok) {
         if (!ok) ++offScreen_;
         return ok;
     }
     CELL Blanked(unsigned short fill) const;
+    // Out of the way of scrolls that keep nothing.
+    [[gnu::noinline, gnu::cold]] void KeepTopRows(int count);
 
     int columns_, rows_;
     int x_ = 0, y_ = 0;
     int attr_ = 0, fg_ = 7, bg_ = 0;
-    unsigned short pageTag_ = 0;
+    CELL pen_{0, 0, 7, 0, 0};  // what text is written with: renditions, colours, code page
     std::vector<CELL> cells_;     // rows in storage order
     std::vector<int> rowOf_;      // screen row -> storage row
     std::vector<int> lineSizes_;  // by screen row
