@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -114,6 +115,9 @@ struct DUMP {
         return t;
     }
     bool Has(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    bool HasRow(const std::string& text) const {
+        return std::find(rows.begin(), rows.end(), text) != rows.end();
+    }
 };
 
 class Halvoterm : public ScratchDirTest {
@@ -387,20 +391,24 @@ TEST_F(Halvoterm, ResizingReachesTheProgramBothWays) {
     WaitFor("$");
     // The window made larger: the grid and the program follow.
     Xdo("windowsize " + window_ + " 1000 500");
-    DUMP d = WaitFor([](const DUMP& s) { return s.width >= 990; });
+    DUMP d = WaitFor([](const DUMP& s) { return s.width >= 990 && s.height >= 440; });
     const int columns = d.width / d.cellWidth, rows = d.height / d.cellHeight;
     EXPECT_EQ(d.columns, columns);
     EXPECT_EQ(d.lines, rows);
     Type("stty size");
     Key("Return");
-    d = WaitFor(std::to_string(rows) + " " + std::to_string(columns));
-    EXPECT_TRUE(d.Has(std::to_string(rows) + " " + std::to_string(columns))) << d.Text();
+    const std::string answer = std::to_string(rows) + " " + std::to_string(columns);
+    d = WaitFor([&](const DUMP& s) { return s.HasRow(answer); });
+    EXPECT_TRUE(d.HasRow(answer)) << d.Text();
 
     // The program asks for a size (CSI 8 t): the window follows, and so does the terminal's size.
-    Type("printf \"\\033[8;30;100t\"; sleep 0.3; stty size");
+    Type(
+        "printf \"\\033[8;30;100t\"; i=0; while [ \"$(stty size)\" != \"30 100\" ] && [ $i -lt 50 ]; do "
+        "sleep 0.1; i=$((i+1)); done; stty size");
     Key("Return");
-    d = WaitFor("30 100");
-    EXPECT_TRUE(d.Has("30 100")) << d.Text();
+    // A row that is stty's answer, not the typed command.
+    d = WaitFor([](const DUMP& s) { return s.HasRow("30 100"); });
+    EXPECT_TRUE(d.HasRow("30 100")) << d.Text();
     EXPECT_EQ(d.width, 100 * d.cellWidth);
     EXPECT_EQ(d.height, 30 * d.cellHeight);
 }
