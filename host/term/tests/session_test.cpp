@@ -137,7 +137,6 @@ TEST_F(SessionTest, CaptureLogAndPrinterJobs) {
     s->EndPrinterJob();
     EXPECT_FALSE(s->PrinterJobOpen());
     EXPECT_EQ(s->TakeFinishedJobs().size(), 1u);
-    EXPECT_FALSE(SessionTest::Path("x").empty());
     EXPECT_FALSE(s->SetCaptureLog(Path("no/such/folder/log")));
     s->Child().Hangup();
 }

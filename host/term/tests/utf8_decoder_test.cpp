@@ -58,7 +58,6 @@ TEST(PasteModeWatch, RequestsFoundAcrossReads) {
     const std::string stream = "text\x1b[?2004hmore\x1b[?2004lend\x1b[?2004h";
     for (std::size_t piece = 1; piece <= stream.size(); ++piece) {
         PasteModeWatch w;
-        std::vector<bool> states;
         for (std::size_t at = 0; at < stream.size(); at += piece)
             w.Scan(std::string_view(stream).substr(at, piece));
         EXPECT_TRUE(w.Bracketed()) << "pieces of " << piece;
