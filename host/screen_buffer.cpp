@@ -7,6 +7,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "host/scroll_back.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -116,7 +118,7 @@ void FillCells(CELL* cells, int count, const CELL& cell) {
 }  // namespace
 
 void ScreenBuffer::Write(const unsigned short* chars, int count) {
-    const auto pen = std::bit_cast<std::uint64_t>(Current(0));
+    const auto pen = std::bit_cast<std::uint64_t>(pen_);
     int x = x_, y = y_;
     CELL* row = RowCells(y);
     for (int i = 0; i < count;) {
@@ -180,6 +182,8 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
     const auto blankRow = [&](int r) { FillCells(RowCells(r) + left, right - left + 1, blank); };
     if (left == 0 && right == columns_ - 1) {
         // Whole rows: only their numbers move, and the line sizes go with them.
+        if (scrollBack_ && direction == 8 && top == 0) [[unlikely]]
+            KeepTopRows(count);
         const auto first = static_cast<std::ptrdiff_t>(top), last = static_cast<std::ptrdiff_t>(bottom) + 1;
         const auto middle = direction == 8 ? first + count : last - count;
         std::rotate(rowOf_.begin() + first, rowOf_.begin() + middle, rowOf_.begin() + last);
@@ -203,6 +207,10 @@ void ScreenBuffer::Scroll(int left, int top, int right, int bottom, int count, i
     }
 }
 
+void ScreenBuffer::KeepTopRows(int count) {
+    for (int r = 0; r < count; ++r) scrollBack_->Push(RowCells(r), columns_, LineSize(r));
+}
+
 void ScreenBuffer::Move(int sourceColumn, int sourceRow, int targetColumn, int targetRow, int count) {
     if (!Check(sourceRow >= 0 && sourceRow < rows_ && targetRow >= 0 && targetRow < rows_ &&
                sourceColumn >= 0 && targetColumn >= 0 && count >= 0 && sourceColumn + count <= columns_ &&
@@ -224,11 +232,14 @@ void ScreenBuffer::SetAttribute(int code) {
         attr_ |= 1 << code;
     else if (code < 0 && code > -16)
         attr_ &= ~(1 << -code);
+    pen_.attr = static_cast<unsigned short>(attr_);
 }
 
 void ScreenBuffer::SetColors(int background, int foreground) {
     if (background >= 0) bg_ = background & 0xFF;
     if (foreground >= 0) fg_ = foreground & 0xFF;
+    pen_.fg = static_cast<unsigned char>(fg_);
+    pen_.bg = static_cast<unsigned char>(bg_);
 }
 
 void ScreenBuffer::SetLineSize(int row, int size) {

@@ -9,16 +9,19 @@
 
 namespace vekhost {
 
+class ScrollBack;
+
 // Rendition bits of a cell: bit n for SGR rendition n; bit 9 marks a protected cell.
 inline constexpr unsigned short CELL_PROTECTED = 1 << 9;
 
-// Eight bytes without padding, so that a row is written a whole cell at a time.
+// Eight bytes without padding, so that a row is written a whole cell at a time. A character below
+// 0x100 is a byte of the cell's code page (0: the session's).
 struct CELL {
     unsigned short ch = ' ';
     unsigned short attr = 0;
     unsigned char fg = 7;
     unsigned char bg = 0;
-    unsigned short spare = 0;
+    unsigned short codepage = 0;
 };
 static_assert(sizeof(CELL) == 8);
 
@@ -32,6 +35,9 @@ public:
     int CursorX() const { return x_; }
     int CursorY() const { return y_; }
 
+    // Whole rows that scroll up off the top of the screen go to `rows` (null: they are dropped).
+    void KeepScrolledRows(ScrollBack* rows) { scrollBack_ = rows; }
+
     void SetCursor(int column, int row);
     // At the cursor, advancing. Past the end of a row the text goes on at the start of the next
     // one, as on a terminal with autowrap; the last cell of the screen keeps the cursor (the
@@ -43,6 +49,11 @@ public:
     void Move(int sourceColumn, int sourceRow, int targetColumn, int targetRow, int count);
     void SetAttribute(int code);
     void SetColors(int background, int foreground);
+    // Text written from now on is shown in the code page.
+    void SetCodePage(int page) {
+        codepage = page;
+        pen_.codepage = static_cast<unsigned short>(page);
+    }
     void SetLineSize(int row, int size);
     void ResetLineSizes(int firstRow, int lastRow);
 
@@ -67,7 +78,7 @@ public:
     int cursorVisible = 1;
     int cursorLarge = 0;
     int cursorShape = 0;
-    int codepage = 0;
+    int codepage = 0;  // as last set through SetCodePage
 
 private:
     const CELL* RowCells(int row) const {
@@ -78,23 +89,28 @@ private:
     }
     CELL& At(int column, int row) { return RowCells(row)[column]; }
     CELL Current(unsigned short ch) const {
-        return CELL{ch, static_cast<unsigned short>(attr_), static_cast<unsigned char>(fg_),
-                    static_cast<unsigned char>(bg_)};
+        CELL cell = pen_;
+        cell.ch = ch;
+        return cell;
     }
     bool Check(bool ok) {
         if (!ok) ++offScreen_;
         return ok;
     }
     CELL Blanked(unsigned short fill) const;
+    // Out of the way of scrolls that keep nothing.
+    [[gnu::noinline, gnu::cold]] void KeepTopRows(int count);
 
     int columns_, rows_;
     int x_ = 0, y_ = 0;
     int attr_ = 0, fg_ = 7, bg_ = 0;
+    CELL pen_{0, 0, 7, 0, 0};  // what text is written with: renditions, colours, code page
     std::vector<CELL> cells_;     // rows in storage order
     std::vector<int> rowOf_;      // screen row -> storage row
     std::vector<int> lineSizes_;  // by screen row
     int offScreen_ = 0;
     int scrolls_ = 0;
+    ScrollBack* scrollBack_ = nullptr;
 };
 
 // UTF-8 of 16-bit characters.

@@ -51,7 +51,7 @@ public:
         if (column) *column = t_.screen_.CursorX();
         if (row) *row = t_.screen_.CursorY();
     }
-    void SetCodePage(int codepage) override { t_.screen_.codepage = codepage; }
+    void SetCodePage(int codepage) override { t_.screen_.SetCodePage(codepage); }
     void SetCursor(int column, int row) override { t_.screen_.SetCursor(column, row); }
     void SetReverse(int on) override { t_.screen_.reverse = on; }
     void SetAttribute(int code) override { t_.screen_.SetAttribute(code); }
@@ -350,6 +350,17 @@ std::string Terminal::Capture() const {
     return out;
 }
 
+std::string Terminal::TakeCapture() {
+    std::string out = Capture();
+    capture_.clear();
+    return out;
+}
+
+std::string Terminal::TakeJobData(VEKJOB job) {
+    if (job < 1 || job > static_cast<VEKJOB>(jobs_.size())) return {};
+    return std::exchange(jobs_[static_cast<std::size_t>(job - 1)].data, std::string());
+}
+
 void Terminal::ClearRecords() {
     capture_.clear();
     sent_.clear();
@@ -405,7 +416,10 @@ int Terminal::SendInputThunk(const unsigned short* chars, int count) {
     if (!chars) return 0;
     if (count < 0)
         for (count = 0; chars[count];) ++count;
-    AppendBytes(t.sent_, chars, count);
+    if (t.lineUtf8_)
+        t.sent_ += Utf8(chars, count);
+    else
+        AppendBytes(t.sent_, chars, count);
     return count;
 }
 

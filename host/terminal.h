@@ -98,10 +98,19 @@ public:
     void KeepCallRecords(bool keep) { keepCalls_ = keep; }
     void SetCapturing(bool on) { capturing_ = on; }
     void ClearRecords();
+    // What a live session hands on and forgets: the bytes for the line, the captured text (as
+    // Capture() gives it), and the data printed into job `job` (1-based) since the last call.
+    std::string TakeSent() { return std::exchange(sent_, std::string()); }
+    std::string TakeCapture();
+    std::string TakeJobData(VEKJOB job);
     void SetPrinterAvailable(bool available) { printerAvailable_ = available; }
     // Starts printer-controller mode from the host's side, as its user can.
     VEKJOB OpenPrinterJob() { return vek_.Session->PrinterControl(5, 0); }
+    void EndPrinterJob() { vek_.Session->PrinterControl(4, 0); }
     void SetMetaAllowed(bool allowed) { metaAllowed_ = allowed; }
+    // A line that carries UTF-8: characters the instance sends from 0x80 on go as UTF-8 (bytes
+    // it transmits, such as replies, stay as they are).
+    void SetLineUtf8(bool utf8) { lineUtf8_ = utf8; }
 
 private:
     class CallScope {
@@ -169,6 +178,7 @@ private:
     int leds_[4] = {};
     int ledsShown_ = -1;
     bool metaAllowed_ = true;
+    bool lineUtf8_ = false;
     HOSTWINDOW window_;
     OWNERWINDOW owner_;
     std::string printFolder_;

@@ -10,6 +10,7 @@
 #include "host/codepages.h"
 #include "host/plugin_module.h"
 #include "host/screen_buffer.h"
+#include "host/scroll_back.h"
 #include "host/terminal.h"
 #include "platform/module.h"
 
@@ -222,6 +223,89 @@ TEST(Terminal, BytesReachTheModuleZeroExtended) {
     for (int column = 0; column < 40; ++column)
         EXPECT_EQ(fromBytes.Screen().Cell(column, 0).ch, fromWide.Screen().Cell(column, 0).ch) << column;
     EXPECT_EQ(fromBytes.Screen().CursorX(), 37);
+}
+
+TEST(ScrollBack, KeepsOnlyRowsLeavingTheTopOfTheWholeWidth) {
+    ScreenBuffer s(3, 3);
+    ScrollBack history(2);
+    s.KeepScrolledRows(&history);
+    const unsigned short text[] = {'a', 'a', 'a', 'b', 'b', 'b', 'c', 'c', 'c'};
+    s.Write(text, 9);
+    s.SetLineSize(0, 6);
+    struct CASE {
+        int left, top, right, bottom, count, direction;
+        int kept;  // rows in the history afterwards
+    };
+    const CASE cases[] = {
+        {0, 1, 2, 2, 1, 8, 0},  // a region below the top
+        {0, 0, 1, 2, 1, 8, 0},  // not the whole width
+        {0, 0, 2, 2, 1, 2, 0},  // downwards
+        {0, 0, 2, 2, 1, 8, 1},  // the screen, upwards: the top row is kept
+        {0, 0, 2, 1, 9, 8, 2},  // more lines than the region holds: its rows, and the ring is full
+    };
+    const ScreenBuffer fresh = s;
+    for (const CASE& c : cases) {
+        s = fresh;
+        history.Clear();
+        s.Scroll(c.left, c.top, c.right, c.bottom, c.count, c.direction);
+        EXPECT_EQ(history.Size(), c.kept) << c.left << c.top << c.right << c.bottom << c.count << c.direction;
+    }
+    // The last case kept "aaa" and "bbb", oldest first, with the first row's line size.
+    ASSERT_EQ(history.Size(), 2);
+    EXPECT_EQ(history.Cells(0)[0].ch, 'a');
+    EXPECT_EQ(history.LineSize(0), 6);
+    EXPECT_EQ(history.Cells(1)[2].ch, 'b');
+    EXPECT_EQ(history.Columns(1), 3);
+    // A full ring gives up its oldest row for each new one.
+    const CELL row[3] = {{'c'}, {'c'}, {'c'}};
+    for (int i = 0; i < 5; ++i) history.Push(row, 3, 0);
+    EXPECT_EQ(history.Size(), 2);
+    EXPECT_EQ(history.Cells(0)[0].ch, 'c');
+    EXPECT_EQ(history.Pushed(), 2 + 5 + 1);
+}
+
+TEST(ScreenBuffer, CellsRememberTheirCodePage) {
+    ScreenBuffer s(4, 1);
+    const unsigned short c = 0xB3;
+    s.Write(&c, 1);
+    s.SetCodePage(437);
+    s.Write(&c, 1);
+    s.SetCodePage(1252);
+    s.Fill(0xE9, 1, 2, 0);
+    EXPECT_EQ(s.Cell(0, 0).codepage, 0);
+    EXPECT_EQ(s.Cell(1, 0).codepage, 437);
+    EXPECT_EQ(s.Cell(2, 0).codepage, 1252);
+    EXPECT_EQ(s.codepage, 1252);
+}
+
+TEST(Terminal, LiveSessionsTakeWhatWasSentCapturedAndPrinted) {
+    const auto module = PluginModule::Load(PLAVAN_MODULE_PATH);
+    ASSERT_NE(module, nullptr);
+    Terminal t(*module, 3);
+    t.Start("[3]*");
+    t.KeepCallRecords(false);
+    t.Feed("\x1b[c");
+    EXPECT_FALSE(t.TakeSent().empty()) << "the reply";
+    EXPECT_EQ(t.TakeSent(), "");
+    // Characters the instance sends go as UTF-8 on a UTF-8 line, as bytes otherwise.
+    const unsigned short e = 0xE9;
+    for (const bool utf8 : {false, true}) {
+        t.SetLineUtf8(utf8);
+        t.Call([&](EmulatorBase& em) { return em.SendData(&e, 1); });
+        EXPECT_EQ(t.TakeSent(), utf8 ? "\xc3\xa9" : "\xe9");
+    }
+    t.TakeCapture();
+    t.Feed("logged");
+    EXPECT_EQ(t.TakeCapture(), "logged");
+    EXPECT_EQ(t.TakeCapture(), "");
+    t.Feed("\x1b[5iprinted\x1b[4i");
+    EXPECT_EQ(t.TakeJobData(1), "printed");
+    EXPECT_EQ(t.TakeJobData(1), "");
+    EXPECT_EQ(t.TakeJobData(2), "");
+    EXPECT_EQ(t.TakeJobData(0), "");
+    EXPECT_NE(t.OpenPrinterJob(), 0);
+    t.EndPrinterJob();
+    EXPECT_EQ(t.OpenJob(), 0);
 }
 
 }  // namespace
