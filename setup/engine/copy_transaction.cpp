@@ -1,6 +1,7 @@
 #include "setup/engine/copy_transaction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,8 +74,17 @@ void Undo(const std::string& folder, const JournalLines& journal) {
             platform::EntryState aside;
             if (Reachable(*base, norm + kAsideSuffix, aside) && aside.type != platform::EntryType::Missing &&
                 Reachable(*base, norm, state)) {
-                if (platform::Sys().rename(Join(folder, norm + kAsideSuffix).c_str(), Join(folder, norm).c_str()) != 0)
+                const std::string asidePath = Join(folder, norm + kAsideSuffix);
+                const std::string path = Join(folder, norm);
+                // Still the same file under both names (the copy never got to it): rename would
+                // do nothing and leave the aside name behind.
+                struct stat a {}, b {};
+                if (::lstat(asidePath.c_str(), &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino) {
+                    platform::Sys().unlink(asidePath.c_str());
+                } else if (platform::Sys().rename(asidePath.c_str(), path.c_str()) != 0) {
                     LOGIT("SETUP::Rollback could not put back %s\n", norm.c_str());
+                }
             }
         } else if (kind == 'D') {
             if (Reachable(*base, norm, state) && state.type == platform::EntryType::Folder)

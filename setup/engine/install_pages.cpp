@@ -176,7 +176,8 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
     for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
 
     const bool noCopyComplete = s.Number("NoCopyComplete", "0") != 0;
-    std::thread copier([&s, &wizard, frame, page, progress, noCopyComplete] {
+    std::atomic<bool> finished{false};
+    std::thread copier([&s, &wizard, &finished, frame, page, progress, noCopyComplete] {
         PageCopyUi ui(wizard, page, progress);
         const bool done = RunCopyStep(s, ui, frame, progress);
         if (done) {
@@ -192,8 +193,21 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
         }
         EnableWindow(GetDlgItem(frame, IDCANCEL), TRUE);
         if (done && noCopyComplete) PostMessage(frame, WM_COMMAND, IDC_NEXT, 0);
+        finished.store(true);
+        PostMessage(frame, WM_NULL, 0, 0);
     });
     const int result = wizard.PageLoop(page);
+    // The copy thread may still be sending to the page's windows: keep serving those messages
+    // until it is done, or both would wait for each other.
+    while (!finished.load()) {
+        MSG msg;
+        while (!finished.load() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_SETUP_ENDPAGE || (msg.message == WM_COMMAND && msg.hwnd == frame)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (!finished.load()) MsgWaitForInput(10);
+    }
     copier.join();
     SetFocus(frame);
     return result;

@@ -128,12 +128,11 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
         case 4: {
             // Wait for the copy thread: Next (done) or Back (abandoned) comes back.
             HWND next = GetDlgItem(frame, IDC_NEXT);
-            HWND back = GetDlgItem(frame, IDC_BACK);
-            while (!stop_ && IsWindow(page) && wizard.Page() == page && !aut::Enabled(next) && !aut::Enabled(back))
-                Pause();
+            HWND cancel = GetDlgItem(frame, IDCANCEL);
+            // The copy thread enables Cancel last, once it is done.
+            while (!stop_ && IsWindow(page) && wizard.Page() == page && !aut::Enabled(cancel)) Pause();
             if (stop_ || wizard.Page() != page) return;
             if (!aut::Enabled(next)) {
-                while (!stop_ && !aut::Enabled(GetDlgItem(frame, IDCANCEL))) Pause();
                 if (Value("CancelAnswer").empty())
                     Unanswered("the copy was abandoned; CancelAnswer=Yes in the response file ends the run");
                 check(aut::Click(GetDlgItem(frame, IDCANCEL)));
