@@ -82,9 +82,8 @@ bool ExtractArchive(InstallState& state, CopyUi& ui, CopyTransaction& transactio
 int ProgressPercent(std::uint64_t done, std::uint64_t total) {
     if (total == 0) return 100;
     if (done >= total) return 100;
-    // done < total here, so done x 100 fits unless done is beyond 2^57; then divide first.
-    if (done > UINT64_MAX / 100) return static_cast<int>(done / (total / 100));
-    return static_cast<int>(done * 100 / total);
+    // done < total, so the quotient is below 100; the product needs more than 64 bits.
+    return static_cast<int>(static_cast<unsigned __int128>(done) * 100 / total);
 }
 
 bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) {
@@ -145,7 +144,10 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
             installed += "|" + file.text;
         }
     }
-    if (ok) ok = transaction.Commit();
+    while (ok && !transaction.Commit()) {
+        ok = ui.AskRetry(ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", kJournalName),
+                                         "$PROGRAM", state.Text("AppName").c_str()).CStr());
+    }
     if (!ok) {
         transaction.Rollback();
         LOGIT("SETUP::ActualCopy abandoned: the target folder is as it was\n");

@@ -208,9 +208,11 @@ bool CopyTransaction::Commit() {
     if (!Active()) return false;
     // The mark must be on the disk before any aside copy goes: after it, recovery finishes.
     static constexpr char kMark[] = "COMMIT\n";
+    const long long end = platform::Sys().lseek(journalFd_, 0, SEEK_END);
     if (platform::Sys().write(journalFd_, kMark, sizeof kMark - 1) != static_cast<long>(sizeof kMark - 1) ||
         platform::Sys().fsync(journalFd_) != 0) {
-        Rollback();
+        // Still open: the caller may try again or roll back. A cut mark must not stay behind.
+        if (end >= 0) platform::Sys().ftruncate(journalFd_, end);
         return false;
     }
     Close(false);

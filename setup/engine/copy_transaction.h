@@ -34,6 +34,7 @@ public:
     // copy must not write it then.
     bool Touch(const std::string& name);
 
+    // False when the mark can't be written (a full disk): the transaction stays open.
     bool Commit();
     void Rollback();
     bool Active() const { return journalFd_ >= 0; }
