@@ -126,7 +126,9 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
                 auto to = platform::SafeFolder::Open(target);
                 const std::size_t slash = file.checked.rfind('/');
                 if (to && slash != std::string::npos) to->MakeFolders(file.checked.substr(0, slash));
-                if (from && to && transaction.Touch(file.checked) &&
+                // The old file keeps its bytes under the aside name only if the copy makes a new
+                // file instead of writing into the old one.
+                if (from && to && transaction.Touch(file.checked) && to->Remove(file.checked, false) != platform::Beneath::Unsafe &&
                     to->CopyFrom(*from, file.checked, false) == platform::Beneath::Ok)
                     break;
                 // A missing source is no reason to stop; a full disk is, unless the user retries.

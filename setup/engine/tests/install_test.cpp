@@ -361,7 +361,14 @@ TEST_F(SetupInstallTest, KilledCopyLeavesOldOrNewInstallation) {
             ++sawOld;
         } else {
             ++sawNew;
-            for (const auto& [name, bytes] : fresh) EXPECT_EQ(after.count(name) ? after.at(name) : "<missing>", bytes) << name;
+            std::string differs;  // what sets the tree apart from the old one, for the report
+            for (const auto& [name, bytes] : after)
+                if (!before.count(name) || before.at(name) != bytes) differs += name + " ";
+            for (const auto& [name, bytes] : before)
+                if (!after.count(name)) differs += "-" + name + " ";
+            for (const auto& [name, bytes] : fresh)
+                ASSERT_EQ(after.count(name) ? after.at(name).substr(0, 8) : "<missing>", bytes.substr(0, 8))
+                    << name << "; differs from the old tree: " << differs.substr(0, 400);
         }
         for (const auto& [name, bytes] : after) EXPECT_LACKS(name, ".setup-");
         // Back to the old installation for the next trial.
