@@ -206,7 +206,7 @@ std::vector<HWND> FilterSet(HWND hwnd) {
 // The heart of GetMessage, PeekMessage and the waits: serves sends, then takes a posted message,
 // the quit request or a due timer. wait < 0: for ever; 0: not at all; else milliseconds.
 bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int waitMs) {
-    std::shared_ptr<ThreadQueue> me = CurrentQueue();
+    ThreadQueue* me = t_holder.queue ? t_holder.queue.get() : CurrentQueue().get();
     std::vector<HWND> allowed = FilterSet(hwnd);
     auto matches = [&](const MSG& msg) {
         if (!InRange(msg.message, low, high)) return false;
@@ -227,7 +227,11 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int wait
             if (!matches(*it)) continue;
             *out = *it;
             if (remove & PM_REMOVE) {
-                me->posted.erase(it);
+                if (it == me->posted.begin()) {
+                    me->posted.pop_front();
+                } else {
+                    me->posted.erase(it);
+                }
                 UpdateKeys(*me, *out);
                 me->messageTime = out->time;
             }
@@ -263,21 +267,25 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int wait
             if (now >= deadline) return false;
             nextDue = std::min(nextDue, deadline);
         }
+        ++me->waiting;
         if (nextDue == Clock::time_point::max()) {
             me->wake.wait(lock);
         } else {
             me->wake.wait_until(lock, nextDue);
         }
+        --me->waiting;
     }
 }
 
 bool PostTo(ThreadQueue& queue, const MSG& msg) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         if (queue.ended) return false;
         queue.posted.push_back(msg);
+        wake = queue.waiting > 0;
     }
-    queue.wake.notify_all();
+    if (wake) queue.wake.notify_all();
     return true;
 }
 
@@ -532,10 +540,18 @@ LRESULT DispatchMessage(const MSG* msg) {
         (*task)();
         return 0;
     }
-    if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;  // a thread message, or one left for a window now gone
+    if (!msg->hwnd) return 0;  // a thread message
+    WNDPROC proc = nullptr;
+    {
+        ModelLock lock(ModelMutex());
+        WindowRecord* record = Lookup(msg->hwnd);
+        if (!record) return 0;  // left in the queue for a window now gone
+        proc = record->proc.load();
+    }
+    if (!proc) return 0;
     const MSG* outer = t_dispatching;
     t_dispatching = msg;
-    LRESULT result = CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     t_dispatching = outer;
     return result;
 }
