@@ -62,6 +62,7 @@ void Complete(SentMessage& sent, LRESULT result) {
         sent.done = true;
     }
     sent.sender->wake.notify_all();
+    Driver().Wake(sent.sender->threadId);
 }
 
 void Fail(SentMessage& sent) {
@@ -71,6 +72,7 @@ void Fail(SentMessage& sent) {
         sent.done = true;
     }
     sent.sender->wake.notify_all();
+    Driver().Wake(sent.sender->threadId);
 }
 
 // Runs a message another thread sent to this one.
@@ -113,6 +115,7 @@ bool SendAcross(const std::shared_ptr<ThreadQueue>& target, const std::shared_pt
         target->incoming.push_back(sent);
     }
     target->wake.notify_all();
+    Driver().Wake(target->threadId);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     std::unique_lock<std::mutex> lock(me->mutex);
     while (!sent->done) {
@@ -267,6 +270,17 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int wait
             if (now >= deadline) return false;
             nextDue = std::min(nextDue, deadline);
         }
+        DisplayDriver& driver = Driver();
+        if (driver.HasEventLoop()) {
+            // The driver's events run while the thread waits; posts and sends wake it through Wake.
+            auto cap = std::chrono::milliseconds(10);
+            auto until = nextDue == Clock::time_point::max() ? now + cap : std::min(nextDue, now + cap);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            lock.unlock();
+            driver.Idle(static_cast<DWORD>(std::max<long long>(ms, 0)));
+            lock.lock();
+            continue;
+        }
         ++me->waiting;
         if (nextDue == Clock::time_point::max()) {
             me->wake.wait(lock);
@@ -286,6 +300,7 @@ bool PostTo(ThreadQueue& queue, const MSG& msg) {
         wake = queue.waiting > 0;
     }
     if (wake) queue.wake.notify_all();
+    Driver().Wake(queue.threadId);
     return true;
 }
 
@@ -303,6 +318,8 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
     if (!t_holder.queue) {
+        static std::once_flag chosen;
+        std::call_once(chosen, ChooseDisplayDriverUnlessSet);
         auto queue = std::make_shared<ThreadQueue>();
         queue->threadId = platform::ThreadId();
         std::lock_guard<std::mutex> lock(TheRegistry().mutex);
@@ -369,6 +386,7 @@ std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue) {
         queue->posted.push_back(MakeMsg(nullptr, kSettleMarker, 0, static_cast<LPARAM>(number)));
     }
     queue->wake.notify_all();
+    Driver().Wake(queue->threadId);
     return number;
 }
 
