@@ -358,3 +358,26 @@ BOOL Beep(DWORD frequencyHz, DWORD durationMs) {
     Driver().Tone(frequencyHz, durationMs);
     return TRUE;
 }
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+    {
+        ModelLock lock(ModelMutex());
+        WindowRecord* record = Lookup(hwnd);
+        if (!record || (record->style & WS_CHILD)) return FALSE;
+        if (flags & LWA_ALPHA) record->alpha = alpha;
+        if (flags & LWA_COLORKEY) record->colourKey = key;
+        record->layeredFlags = flags;
+    }
+    Driver().StateChanged(hwnd);
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    ModelLock lock(ModelMutex());
+    WindowRecord* record = Lookup(hwnd);
+    if (!record) return FALSE;
+    if (key) *key = record->colourKey;
+    if (alpha) *alpha = record->alpha;
+    if (flags) *flags = record->layeredFlags;
+    return TRUE;
+}
