@@ -23,13 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 // A sandbox with setup, its English library, a description and the archive as "setup.fil".
 std::string Sandbox() {
+    const std::string archive = Archive();  // made first: making it clears the work folder
     const fs::path dir = WorkDir() / "install";
     fs::remove_all(dir);
     fs::create_directories(dir / "program");
     fs::create_directories(dir / "home");
     fs::copy_file(SETUP_PROGRAM, dir / "program" / "setup");
     fs::copy_file(SETUP_ENGLISH, dir / "program" / "setupenglish.so");
-    fs::create_symlink(Archive(), dir / "program" / "setup.fil");
+    fs::create_symlink(archive, dir / "program" / "setup.fil");
     std::ofstream(dir / "program" / "setup.cfg")
         << "AppName=Bench\r\nAppVersion=1.0\r\nIniKey=Bench\r\nStartmenuName=Bench\r\nInstallPath=Bench\r\n";
     std::ofstream(dir / "response.cfg") << "AcceptLicence=1\r\nTargetFolder=" << (dir / "out").string() << "\r\n";
@@ -94,12 +95,13 @@ void BM_MessageLoopLatencyDuringCopy(benchmark::State& state) {
     wc.lpfnWndProc = PingProc;
     wc.lpszClassName = "HalvoBenchPing";
     RegisterClass(&wc);
+    const std::string archive = Archive();
     const fs::path dir = WorkDir() / "latency";
     std::vector<double> all;
     for (auto _ : state) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        fs::create_symlink(Archive(), dir / "setup.fil");
+        fs::create_symlink(archive, dir / "setup.fil");
         const fs::path previous = fs::current_path();
         fs::current_path(dir);
         HWND window = CreateWindowEx(0, "HalvoBenchPing", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
