@@ -80,6 +80,8 @@ std::string Describe(HWND hwnd);
 
 // ---- Input (each ends when the window's thread has taken it; see above)
 Outcome Click(HWND control);
+// A click at a point of the control's client area (an up-down's upper or lower arrow, ...).
+Outcome ClickAt(HWND control, int x, int y);
 Outcome DoubleClick(HWND control);
 // Clicks a check box or radio button until it shows the state (BST_*); refuses other buttons.
 Outcome SetCheck(HWND button, UINT state);

@@ -39,5 +39,12 @@ LONG GetMessageTime();
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+namespace winsys {
+// Whether the procedure now running for (hwnd, msg, wParam, lParam) was called by DispatchMessage
+// for a posted message (rather than by a send); answers true once per dispatch. Recording window
+// procedures in tests tell sent from posted messages with it.
+bool TakeDispatchedPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}  // namespace winsys
+
 // A message number no other name shares, for a name (0xC000 and above).
 UINT RegisterWindowMessage(LPCSTR name);
