@@ -90,8 +90,9 @@ public:
     }
 
     PrintExtent TextExtent(std::string_view text) const override {
-        return {static_cast<int>(CodePoints(text) * static_cast<std::size_t>(height_) * kAdvancePerMille / 1000),
-                height_};
+        return {
+            static_cast<int>(CodePoints(text) * static_cast<std::size_t>(height_) * kAdvancePerMille / 1000),
+            height_};
     }
 
     bool StartDoc(const std::string& name) override {
@@ -109,8 +110,8 @@ public:
     void TextOut(int x, int y, std::string_view text) override {
         if (!inPage_ || text.empty()) return;
         double baseline = kPageHeight - (y + static_cast<double>(height_) * kAscentPerMille / 1000);
-        pages_.back() += "BT /F" + std::to_string(face_ + 1) + " " + Points(height_) + " Tf " + Points(x) + " " +
-                         Points(baseline) + " Td " + PdfString(text) + " Tj ET\n";
+        pages_.back() += "BT /F" + std::to_string(face_ + 1) + " " + Points(height_) + " Tf " + Points(x) +
+                         " " + Points(baseline) + " Td " + PdfString(text) + " Tj ET\n";
     }
     bool EndPage() override {
         bool was = inPage_;
@@ -144,10 +145,11 @@ private:
         }
         std::string fonts = "<< /F1 4 0 R /F2 5 0 R /F3 6 0 R /F4 7 0 R >>";
         for (std::size_t p = 0; p < pages_.size(); ++p) {
-            object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Points(kPageWidth) + " " + Points(kPageHeight) +
-                   "] /Resources << /Font " + fonts + " >> /Contents " + std::to_string(kFirstPage + 2 * p + 1) +
-                   " 0 R >>");
-            object("<< /Length " + std::to_string(pages_[p].size()) + " >>\nstream\n" + pages_[p] + "endstream");
+            object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Points(kPageWidth) + " " +
+                   Points(kPageHeight) + "] /Resources << /Font " + fonts + " >> /Contents " +
+                   std::to_string(kFirstPage + 2 * p + 1) + " 0 R >>");
+            object("<< /Length " + std::to_string(pages_[p].size()) + " >>\nstream\n" + pages_[p] +
+                   "endstream");
         }
         std::size_t xref = pdf.size();
         pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -156,8 +158,8 @@ private:
             std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
             pdf += line;
         }
-        pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
-               std::to_string(xref) + "\n%%EOF\n";
+        pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) +
+               " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return pdf;
     }
 

@@ -49,8 +49,8 @@ struct PrintRequest {
     int toPage = 0;
     int currentPage = 0;
     int copies = 1;
-    bool pageNumbers = false;  // page ranges may be chosen
-    bool selection = false;    // "selection only" is offered
+    bool pageNumbers = false;     // page ranges may be chosen
+    bool selection = false;       // "selection only" is offered
     std::string previousPrinter;  // preselected when the question has printers to choose from
 };
 

@@ -29,6 +29,12 @@ std::size_t BytesOfFirst(std::string_view text, std::size_t count) {
     return i;
 }
 
+// AssertMsg reports and lets the caller go on; the caller's own test decides what happens next.
+bool Check(bool ok, const char* condition, int line, const char* info) {
+    AssertMsg(ok, condition, "winprint", line, info, 0);
+    return ok;
+}
+
 int MillimetresToPixels(int mm, int dpi) {
     return static_cast<int>(static_cast<long long>(mm) * dpi * 10 / 254);
 }
@@ -41,10 +47,10 @@ PRINTER::~PRINTER() {
     if (device_ && inDoc_) EndDoc();
 }
 
-int PRINTER::PrinterDialog(HWND owner, int* fromPage, int* toPage, int currentPage, int copies, int pageNumbers,
-                           int selection) {
+int PRINTER::PrinterDialog(HWND owner, int* fromPage, int* toPage, int currentPage, int copies,
+                           int pageNumbers, int selection) {
     LOGIT("PRINTER::PrinterDialog\n");
-    if (!AssertMsg(device_ == nullptr, "this->hDC==NULL", "winprint", __LINE__, "a printer is still open", 0)) {
+    if (!Check(device_ == nullptr, "this->hDC==NULL", __LINE__, "a printer is still open")) {
         device_.reset();
         inDoc_ = false;
     }
@@ -77,7 +83,7 @@ int PRINTER::PrinterDialog(HWND owner, int* fromPage, int* toPage, int currentPa
 }
 
 void PRINTER::SetFont(const char* face, int points, int bold, int italic) {
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "SetFont", 0)) return;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "SetFont")) return;
     face_ = face ? face : "";
     fontHeight_ = points * device_->DpiY() / 72;
     fontWeight_ = bold ? 700 : 400;
@@ -88,27 +94,27 @@ void PRINTER::SetFont(const char* face, int points, int bold, int italic) {
 }
 
 void PRINTER::SetMargins(int left, int top, int right, int bottom) {
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "SetMargins", 0)) return;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "SetMargins")) return;
     platform::PrintExtent page = device_->PageSize();
     left_ = MillimetresToPixels(left, device_->DpiX());
     top_ = MillimetresToPixels(top, device_->DpiY());
     right_ = page.width - MillimetresToPixels(right, device_->DpiX());
     bottom_ = page.height - MillimetresToPixels(bottom, device_->DpiY());
-    AssertMsg(bottom_ > 0, "this->Margins.bottom>0", "winprint", __LINE__, "no printable height", 0);
+    Check(bottom_ > 0, "this->Margins.bottom>0", __LINE__, "no printable height");
 }
 
 void PRINTER::StartDoc(const char* name, int keepColumn) {
     docName_ = name ? name : "";
     LOGIT("PRINTER::StartDoc %s\n", docName_.c_str());
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "StartDoc", 0)) return;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "StartDoc")) return;
     keepColumn_ = keepColumn;
     inDoc_ = device_->StartDoc(docName_);
-    AssertMsg(inDoc_, "StartDoc(this->hDC)>0", "winprint", __LINE__, docName_.c_str(), 0);
+    Check(inDoc_, "StartDoc(this->hDC)>0", __LINE__, docName_.c_str());
 }
 
 void PRINTER::NewPage() {
     LOGIT("PRINTER::NewPage\n");
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "NewPage", 0)) return;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "NewPage")) return;
     if (!pageOpen_) device_->EndPage();
     pageOpen_ = 0;
     device_->StartPage();
@@ -124,17 +130,17 @@ void PRINTER::NewPage() {
 bool PRINTER::RoomToPrint() {
     // Less than one cell across would never place a character, less than one cell down would
     // start a page for every line: neither prints anything sensible, so nothing is printed.
-    bool width = AssertMsg(right_ - left_ >= cellWidth_ && cellWidth_ > 0,
-                           "this->Margins.right-this->Margins.left>=this->Cell.cx", "winprint", __LINE__,
-                           "the margins leave no room for one character", 0);
-    bool height = AssertMsg(bottom_ - top_ >= cellHeight_ && cellHeight_ > 0,
-                            "this->Margins.bottom-this->Margins.top>=this->Cell.cy", "winprint", __LINE__,
-                            "the margins leave no room for one line", 0);
+    bool width = Check(right_ - left_ >= cellWidth_ && cellWidth_ > 0,
+                       "this->Margins.right-this->Margins.left>=this->Cell.cx", __LINE__,
+                       "the margins leave no room for one character");
+    bool height = Check(bottom_ - top_ >= cellHeight_ && cellHeight_ > 0,
+                        "this->Margins.bottom-this->Margins.top>=this->Cell.cy", __LINE__,
+                        "the margins leave no room for one line");
     return width && height;
 }
 
 int PRINTER::Print(const char* text, int length) {
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "Print", 0)) return 0;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "Print")) return 0;
     if (!text) return 1;
     if (pageOpen_) NewPage();
     if (!RoomToPrint()) return 0;
@@ -150,25 +156,25 @@ int PRINTER::Print(const char* text, int length) {
             continue;
         }
         switch (c) {
-        case '\b':
-            if (cursorX_ - cellWidth_ >= left_) cursorX_ -= cellWidth_;
-            break;
-        case '\t': {
-            int stop = tabWidth_ * cellWidth_;
-            cursorX_ = left_ + ((cursorX_ - left_) / stop + 1) * stop;
-            break;
-        }
-        case '\n':
-            LineBreak(!keepColumn_);
-            break;
-        case '\r':
-            cursorX_ = left_;
-            break;
-        case '\f':
-            NewPage();
-            break;
-        default:
-            break;
+            case '\b':
+                if (cursorX_ - cellWidth_ >= left_) cursorX_ -= cellWidth_;
+                break;
+            case '\t': {
+                int stop = tabWidth_ * cellWidth_;
+                cursorX_ = left_ + ((cursorX_ - left_) / stop + 1) * stop;
+                break;
+            }
+            case '\n':
+                LineBreak(!keepColumn_);
+                break;
+            case '\r':
+                cursorX_ = left_;
+                break;
+            case '\f':
+                NewPage();
+                break;
+            default:
+                break;
         }
         ++i;
     }
@@ -206,7 +212,7 @@ void PRINTER::Draw(std::string_view text) {
 
 int PRINTER::EndDoc() {
     LOGIT("PRINTER::EndDoc %s\n", docName_.c_str());
-    if (!AssertMsg(device_ != nullptr, "this->hDC", "winprint", __LINE__, "EndDoc", 0)) return 0;
+    if (!Check(device_ != nullptr, "this->hDC", __LINE__, "EndDoc")) return 0;
     if (!pageOpen_) device_->EndPage();
     bool done = inDoc_ && device_->EndDoc();
     if (!done) LOGIT("PRINTER::EndDoc %s did not reach %s\n", docName_.c_str(), printer_.c_str());
