@@ -172,7 +172,9 @@ private:
     bool inPage_ = false;
 };
 
-std::optional<PrintChoice> PdfQuestion(const PrintRequest& request) {
+}  // namespace
+
+std::optional<PrintChoice> AskPdfFile(const PrintRequest& request) {
     PrintChoice choice;
     choice.printer = PdfPrintPath();
     choice.description = "PDF file " + choice.printer;
@@ -182,15 +184,13 @@ std::optional<PrintChoice> PdfQuestion(const PrintRequest& request) {
     return choice;
 }
 
-}  // namespace
-
 PrintQuestion SetPrintQuestion(PrintQuestion question) {
     return g_question.exchange(question);
 }
 
 std::optional<PrintChoice> AskPrinter(const PrintRequest& request) {
     PrintQuestion question = g_question.load();
-    return question ? question(request) : PdfQuestion(request);
+    return question ? question(request) : AskPdfFile(request);
 }
 
 std::unique_ptr<PrintDevice> OpenPdfPrintDevice(const std::string& path) {

@@ -69,6 +69,8 @@ using PrintQuestion = std::optional<PrintChoice> (*)(const PrintRequest& request
 // Installs a print question (null: the PDF file) and returns the previous one. Safe from any thread.
 PrintQuestion SetPrintQuestion(PrintQuestion question);
 std::optional<PrintChoice> AskPrinter(const PrintRequest& request);
+// The answer when there is no print dialog: a PDF file at PdfPrintPath().
+std::optional<PrintChoice> AskPdfFile(const PrintRequest& request);
 
 // The headless device: an A4 PDF file at 300 pixels per inch, written when the document ends.
 std::unique_ptr<PrintDevice> OpenPdfPrintDevice(const std::string& path);
