@@ -81,7 +81,9 @@ bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, 
     }
     if (Is(hwnd, WC_TABCONTROL)) {
         auto* bar = mirror->findChild<QTabBar*>();
-        int tab = bar ? bar->tabAt(bar->mapFrom(mirror, at)) : -1;
+        QWidget* source = qobject_cast<QWidget*>(watched);
+        QPoint inMirror = source == mirror ? at : source->mapTo(mirror, at);
+        int tab = bar ? bar->tabAt(bar->mapFrom(mirror, inMirror)) : -1;
         if (watched == bar) tab = bar->tabAt(at);
         RECT rect{};
         if (tab < 0 || !SendMessage(hwnd, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&rect)))
@@ -101,7 +103,8 @@ bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, 
         *out = QPoint(2, (rect.top + rect.bottom) / 2);
         return true;
     }
-    *out = mirror->mapFrom(qobject_cast<QWidget*>(watched), at);
+    QWidget* source = qobject_cast<QWidget*>(watched);
+    *out = !source || source == mirror ? at : source->mapTo(mirror, at);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/qt/mirror_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -86,7 +88,6 @@ QWidget* MakeStatic(DWORD style, QWidget* parent) {
         return frame;
     }
     auto* label = new QLabel(parent);
-    label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
     label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignTop);
     if (kind == SS_BLACKRECT || kind == SS_GRAYRECT || kind == SS_WHITERECT) {
@@ -102,16 +103,8 @@ QWidget* MakeStatic(DWORD style, QWidget* parent) {
 }
 
 QWidget* MakeTabControl(QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QTabBar(frame);
-    bar->setExpanding(false);
-    bar->setDrawBase(true);
-    layout->addWidget(bar);
-    layout->addStretch();
-    return frame;
+    // The pages are windows of their own, placed over the tab control by the model.
+    return new QTabWidget(parent);
 }
 
 QWidget* MakeStatusBar(QWidget* parent) {
@@ -259,19 +252,17 @@ void RefreshListView(QTreeWidget* view, HWND hwnd) {
     }
 }
 
-void RefreshTabs(QWidget* frame, HWND hwnd) {
-    auto* bar = frame->findChild<QTabBar*>();
-    if (!bar) return;
-    QStringList tabs = ToList(automation::Items(hwnd));
-    while (bar->count() > tabs.size()) bar->removeTab(bar->count() - 1);
-    for (int i = 0; i < tabs.size(); ++i) {
-        if (i < bar->count())
-            bar->setTabText(i, LabelText(tabs[i].toStdString()));
+void RefreshTabs(QTabWidget* tabs, HWND hwnd) {
+    QStringList texts = ToList(automation::Items(hwnd));
+    while (tabs->count() > texts.size()) delete tabs->widget(tabs->count() - 1);
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i < tabs->count())
+            tabs->setTabText(i, LabelText(texts[i].toStdString()));
         else
-            bar->addTab(LabelText(tabs[i].toStdString()));
+            tabs->addTab(new QWidget, LabelText(texts[i].toStdString()));
     }
     std::vector<int> selection = automation::Selection(hwnd);
-    if (!selection.empty()) bar->setCurrentIndex(selection.front());
+    if (!selection.empty()) tabs->setCurrentIndex(selection.front());
 }
 
 void RefreshStatusBar(QStatusBar* bar, HWND hwnd) {
@@ -310,7 +301,34 @@ void RefreshRange(QWidget* widget, HWND hwnd, const std::string& cls) {
     }
 }
 
+// The window's font (WM_GETFONT), or the dialog font.
+FontSpec FontOfWindow(HWND hwnd) {
+    FontSpec spec;
+    auto font = OnOwnThread(hwnd) ? reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)) : nullptr;
+    LOGFONT logical;
+    if (font && GetObject(font, sizeof logical, &logical) == static_cast<int>(sizeof logical)) {
+        spec.faceName = logical.lfFaceName;
+        LONG height = logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight;
+        if (height) spec.pointSize = static_cast<int>((height * 72 + 48) / 96);
+        spec.weight = logical.lfWeight ? logical.lfWeight : FW_NORMAL;
+        spec.italic = logical.lfItalic != 0;
+    }
+    return spec;
+}
+
 }  // namespace
+
+QFont QtFont(const FontSpec& spec) {
+    // The dialog font of the original platform is a name for "the system's dialog font".
+    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" || spec.faceName == "MS Shell Dlg 2" ||
+                         spec.faceName == "MS Sans Serif" || spec.faceName == "System"
+                     ? QApplication::font()
+                     : QFont(QString::fromStdString(spec.faceName));
+    font.setPointSize(spec.pointSize > 0 ? spec.pointSize : 8);
+    font.setWeight(spec.weight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(spec.italic);
+    return font;
+}
 
 QString LabelText(const std::string& text) {
     QString out;
@@ -349,6 +367,7 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
     std::string cls = automation::ClassName(hwnd);
     std::string text = automation::Text(hwnd);
     DWORD style = StyleOf(hwnd);
+    widget->setFont(QtFont(FontOfWindow(hwnd)));
     widget->setEnabled(!(style & WS_DISABLED));
     if (widget->isWindow()) {
         widget->setWindowTitle(QString::fromStdString(text));
@@ -376,6 +395,10 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
         plain->setReadOnly(style & ES_READONLY);
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(style & SS_NOPREFIX ? QString::fromStdString(text) : LabelText(text));
+        // Wrapping a text the model measured onto one line could push its end out of sight.
+        DWORD kind = style & SS_TYPEMASK;
+        bool wraps = kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT;
+        label->setWordWrap(wraps && label->height() >= 2 * QFontMetrics(label->font()).height());
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         RefreshItems(list, hwnd);
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
@@ -387,8 +410,8 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
             RefreshTree(tree, hwnd);
     } else if (auto* status = qobject_cast<QStatusBar*>(widget)) {
         RefreshStatusBar(status, hwnd);
-    } else if (Is(cls, WC_TABCONTROL)) {
-        RefreshTabs(widget, hwnd);
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        RefreshTabs(tabs, hwnd);
     } else {
         RefreshRange(widget, hwnd, cls);
     }

@@ -4,6 +4,7 @@
 #include "platform/qt/qt_display_driver.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
@@ -20,18 +21,6 @@
 
 namespace winsys::qt {
 namespace {
-
-QFont FontFor(const FontSpec& spec) {
-    // The dialog font of the original platform is a name for "the system's dialog font".
-    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" || spec.faceName == "MS Shell Dlg 2" ||
-                         spec.faceName == "MS Sans Serif" || spec.faceName == "System"
-                     ? QApplication::font()
-                     : QFont(QString::fromStdString(spec.faceName));
-    font.setPointSize(spec.pointSize > 0 ? spec.pointSize : 8);
-    font.setWeight(spec.weight >= 600 ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
-    return font;
-}
 
 bool DisplayReachable() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -104,8 +93,10 @@ void QtDisplayDriver::Place(HWND hwnd, QWidget* widget) {
         HWND parent = GetParent(hwnd);
         if (parent) ScreenToClient(parent, &origin);
     }
-    widget->setGeometry(origin.x, origin.y, std::max<LONG>(0, rect.right - rect.left),
-                        std::max<LONG>(0, rect.bottom - rect.top));
+    int height = std::max<LONG>(0, rect.bottom - rect.top);
+    // A drop-down combo box's rectangle includes its list; the widget is the field alone.
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) height = std::min(height, combo->sizeHint().height());
+    widget->setGeometry(origin.x, origin.y, std::max<LONG>(0, rect.right - rect.left), height);
 }
 
 void QtDisplayDriver::WindowCreated(const WindowInfo& info) {
@@ -152,7 +143,7 @@ void QtDisplayDriver::StateChanged(HWND hwnd) {
 
 FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(FontFor(spec));
+    QFontMetrics metrics(QtFont(spec));
     // The average width of the letters, as dialog units are reckoned.
     static const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     FontMetrics out;
@@ -165,7 +156,7 @@ FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
 
 SIZE QtDisplayDriver::MeasureText(const FontSpec& spec, std::string_view text) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(FontFor(spec));
+    QFontMetrics metrics(QtFont(spec));
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return SIZE{metrics.horizontalAdvance(qtext), metrics.height()};
 }

@@ -20,7 +20,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -226,7 +226,7 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
                           {kGroup, "QGroupBox"},       {kEdit, "QLineEdit"},        {kMultiEdit, "QPlainTextEdit"},
                           {kLabel, "QLabel"},          {kList, "QListWidget"},      {kCombo, "QComboBox"},
                           {kScroll, "QScrollBar"},     {kProgress, "QProgressBar"}, {kSpin, "QSpinBox"},
-                          {kTree, "QTreeWidget"},      {kListView, "QTreeWidget"},  {kTabs, "QFrame"},
+                          {kTree, "QTreeWidget"},      {kListView, "QTreeWidget"},  {kTabs, "QTabWidget"},
                           {kStatus, "QStatusBar"}};
     for (const Kind& kind : kinds) {
         HWND hwnd = GetDlgItem(d, kind.id);
@@ -234,7 +234,9 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
         ASSERT_TRUE(widget) << kind.id;
         EXPECT_STREQ(widget->metaObject()->className(), kind.qtClass) << kind.id;
         EXPECT_EQ(widget->parentWidget(), dialog) << kind.id;
-        EXPECT_EQ(widget->geometry(), ModelRect(hwnd)) << kind.qtClass;
+        QRect model = ModelRect(hwnd);
+        if (kind.id == kCombo) model.setHeight(widget->height());  // the field; the list drops below
+        EXPECT_EQ(widget->geometry(), model) << kind.qtClass;
         EXPECT_EQ(widget->isVisible(), IsWindowVisible(hwnd) != 0) << kind.qtClass;
         EXPECT_EQ(widget->isEnabled(), IsWindowEnabled(hwnd) != 0) << kind.qtClass;
     }
@@ -273,8 +275,7 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
     EXPECT_EQ(view->headerItem()->text(1), "Size");
     ASSERT_EQ(view->topLevelItemCount(), 1);
     EXPECT_EQ(view->topLevelItem(0)->text(1), "12 KB");
-    auto* tabs = Widget(GetDlgItem(d, kTabs))->findChild<QTabBar*>();
-    ASSERT_TRUE(tabs);
+    auto* tabs = static_cast<QTabWidget*>(Widget(GetDlgItem(d, kTabs)));
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->currentIndex(), 1);
     QStringList parts;
