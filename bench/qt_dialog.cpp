@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -50,10 +49,22 @@ platform::DialogTemplate HundredControls() {
         c.style = WS_VISIBLE | WS_TABSTOP;
         c.text = "Item " + std::to_string(i);
         switch (i % 4) {
-            case 0: c.className = "Button"; c.style |= BS_PUSHBUTTON; break;
-            case 1: c.className = "Button"; c.style |= BS_AUTOCHECKBOX; break;
-            case 2: c.className = "Edit"; c.style |= ES_AUTOHSCROLL | WS_BORDER; break;
-            default: c.className = "Static"; c.style |= SS_LEFT; break;
+            case 0:
+                c.className = "Button";
+                c.style |= BS_PUSHBUTTON;
+                break;
+            case 1:
+                c.className = "Button";
+                c.style |= BS_AUTOCHECKBOX;
+                break;
+            case 2:
+                c.className = "Edit";
+                c.style |= ES_AUTOHSCROLL | WS_BORDER;
+                break;
+            default:
+                c.className = "Static";
+                c.style |= SS_LEFT;
+                break;
         }
         t.controls.push_back(c);
     }
@@ -88,10 +99,18 @@ void BM_SameWidgetsDirectlyInQt(benchmark::State& state) {
             QWidget* widget = nullptr;
             QString text = QString::fromStdString(c.text);
             switch ((c.id - 100) % 4) {
-                case 0: widget = new QPushButton(text, dialog); break;
-                case 1: widget = new QCheckBox(text, dialog); break;
-                case 2: widget = new QLineEdit(text, dialog); break;
-                default: widget = new QLabel(text, dialog); break;
+                case 0:
+                    widget = new QPushButton(text, dialog);
+                    break;
+                case 1:
+                    widget = new QCheckBox(text, dialog);
+                    break;
+                case 2:
+                    widget = new QLineEdit(text, dialog);
+                    break;
+                default:
+                    widget = new QLabel(text, dialog);
+                    break;
             }
             widget->setGeometry(c.x * 3 / 2, c.y * 2, c.cx * 3 / 2, c.cy * 2);
         }
@@ -105,7 +124,8 @@ void BM_SameWidgetsDirectlyInQt(benchmark::State& state) {
 BENCHMARK(BM_SameWidgetsDirectlyInQt)->Unit(benchmark::kMillisecond);
 
 void BM_Print100PagesToPdf(benchmark::State& state) {
-    std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_print.pdf";
+    std::string path =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_print.pdf";
     setenv("HALVO_PRINT_TO", path.c_str(), 1);
     std::string text;
     for (int page = 0; page < 100; ++page) {

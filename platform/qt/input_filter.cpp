@@ -2,6 +2,8 @@
 
 #include "platform/qt/input_filter.h"
 
+#include <strings.h>
+
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,8 +13,6 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
-
-#include <strings.h>
 
 #include "platform/qt/mirror_widgets.h"
 #include "platform/winsys/automation.h"
@@ -40,7 +40,8 @@ LPARAM Point(int x, int y) {
 }
 
 WPARAM KeysOf(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ShiftModifier ? MK_SHIFT : 0) | (modifiers & Qt::ControlModifier ? MK_CONTROL : 0);
+    return (modifiers & Qt::ShiftModifier ? MK_SHIFT : 0) |
+           (modifiers & Qt::ControlModifier ? MK_CONTROL : 0);
 }
 
 // The height of a line in the control's font, as the model measures it.
@@ -70,7 +71,8 @@ bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, 
     }
     if (auto* combo = qobject_cast<QComboBox*>(mirror)) {
         int line = LineHeight(hwnd), field = line + 8;
-        if (auto* view = qobject_cast<QAbstractItemView*>(watched->parent()); view && watched == view->viewport()) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+            view && watched == view->viewport()) {
             int row = view->indexAt(at).row();
             if (row < 0) return false;
             *out = QPoint(2, field + row * line + line / 2);
@@ -86,7 +88,8 @@ bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, 
         int tab = bar ? bar->tabAt(bar->mapFrom(mirror, inMirror)) : -1;
         if (watched == bar) tab = bar->tabAt(at);
         RECT rect{};
-        if (tab < 0 || !SendMessage(hwnd, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&rect)))
+        if (tab < 0 ||
+            !SendMessage(hwnd, TCM_GETITEMRECT, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&rect)))
             return false;
         *out = QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         return true;
@@ -185,27 +188,46 @@ int VirtualKeyOf(int qtKey) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return '0' + (qtKey - Qt::Key_0);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return VK_F1 + (qtKey - Qt::Key_F1);
     switch (qtKey) {
-        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Backspace:
+            return VK_BACK;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Backtab:
+            return VK_TAB;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Shift: return VK_SHIFT;
-        case Qt::Key_Control: return VK_CONTROL;
-        case Qt::Key_Alt: return VK_MENU;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Insert: return VK_INSERT;
-        case Qt::Key_Delete: return VK_DELETE;
-        default: return 0;
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
+        default:
+            return 0;
     }
 }
 
@@ -226,7 +248,8 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
             }
             return Key(watched, static_cast<QKeyEvent*>(event));
         case QEvent::Close:
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && HandleOf(widget)) {
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && widget->isWindow() && HandleOf(widget)) {
                 if (!widget->property("halvo_closing").toBool()) {
                     event->ignore();
                     PostMessage(HandleOf(widget), WM_SYSCOMMAND, SC_CLOSE, 0);

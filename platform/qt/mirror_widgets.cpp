@@ -2,9 +2,10 @@
 
 #include "platform/qt/mirror_widgets.h"
 
+#include <strings.h>
+
 #include <QApplication>
 #include <QCheckBox>
-#include <QTabWidget>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,10 +21,9 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <strings.h>
 
 #include "platform/winsys/automation.h"
 #include "platform/winsys/message_queue.h"
@@ -88,7 +88,9 @@ QWidget* MakeStatic(DWORD style, QWidget* parent) {
         return frame;
     }
     auto* label = new QLabel(parent);
-    label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    label->setAlignment((kind == SS_CENTER  ? Qt::AlignHCenter
+                         : kind == SS_RIGHT ? Qt::AlignRight
+                                            : Qt::AlignLeft) |
                         Qt::AlignTop);
     if (kind == SS_BLACKRECT || kind == SS_GRAYRECT || kind == SS_WHITERECT) {
         label->setAutoFillBackground(true);
@@ -121,14 +123,17 @@ QWidget* MakeChild(const WindowInfo& info, QWidget* parent) {
         if (style & ES_MULTILINE) return new QPlainTextEdit(parent);
         auto* edit = new QLineEdit(parent);
         if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
-        edit->setAlignment(style & ES_RIGHT ? Qt::AlignRight : style & ES_CENTER ? Qt::AlignHCenter : Qt::AlignLeft);
+        edit->setAlignment(style & ES_RIGHT    ? Qt::AlignRight
+                           : style & ES_CENTER ? Qt::AlignHCenter
+                                               : Qt::AlignLeft);
         return edit;
     }
     if (Is(cls, WC_STATIC)) return MakeStatic(style, parent);
     if (Is(cls, WC_LISTBOX)) {
         auto* list = new QListWidget(parent);
-        list->setSelectionMode(style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL) ? QAbstractItemView::MultiSelection
-                                                                           : QAbstractItemView::SingleSelection);
+        list->setSelectionMode(style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)
+                                   ? QAbstractItemView::MultiSelection
+                                   : QAbstractItemView::SingleSelection);
         return list;
     }
     if (Is(cls, WC_COMBOBOX)) {
@@ -136,7 +141,8 @@ QWidget* MakeChild(const WindowInfo& info, QWidget* parent) {
         combo->setEditable((style & 3) != CBS_DROPDOWNLIST);
         return combo;
     }
-    if (Is(cls, WC_SCROLLBAR)) return new QScrollBar(style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
+    if (Is(cls, WC_SCROLLBAR))
+        return new QScrollBar(style & SBS_VERT ? Qt::Vertical : Qt::Horizontal, parent);
     if (Is(cls, PROGRESS_CLASS)) {
         auto* bar = new QProgressBar(parent);
         bar->setTextVisible(false);
@@ -210,7 +216,8 @@ void RefreshTree(QTreeWidget* tree, HWND hwnd) {
         std::size_t slash = path.rfind('/');
         QTreeWidgetItem* parent = slash == std::string::npos ? nullptr : made[path.substr(0, slash)];
         QString name = QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
-        auto* item = parent ? new QTreeWidgetItem(parent, QStringList{name}) : new QTreeWidgetItem(tree, {name});
+        auto* item =
+            parent ? new QTreeWidgetItem(parent, QStringList{name}) : new QTreeWidgetItem(tree, {name});
         made[path] = item;
         inOrder.push_back(item);
     }
@@ -231,7 +238,8 @@ void RefreshListView(QTreeWidget* view, HWND hwnd) {
             column.mask = LVCF_TEXT | LVCF_WIDTH;
             column.pszText = text;
             column.cchTextMax = sizeof text;
-            if (!SendMessage(hwnd, LVM_GETCOLUMN, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column))) break;
+            if (!SendMessage(hwnd, LVM_GETCOLUMN, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column)))
+                break;
             headers << QString::fromUtf8(text);
             view->setColumnWidth(c, column.cx);
         }
@@ -287,7 +295,8 @@ void RefreshRange(QWidget* widget, HWND hwnd, const std::string& cls) {
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         if (OnOwnThread(hwnd)) {
             int low = 0, high = 0;
-            SendMessage(hwnd, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+            SendMessage(hwnd, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                        reinterpret_cast<LPARAM>(&high));
             spin->setRange(std::min(low, high), std::max(low, high));
         }
         spin->setValue(value);
@@ -320,8 +329,9 @@ FontSpec FontOfWindow(HWND hwnd) {
 
 QFont QtFont(const FontSpec& spec) {
     // The dialog font of the original platform is a name for "the system's dialog font".
-    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" || spec.faceName == "MS Shell Dlg 2" ||
-                         spec.faceName == "MS Sans Serif" || spec.faceName == "System"
+    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" ||
+                         spec.faceName == "MS Shell Dlg 2" || spec.faceName == "MS Sans Serif" ||
+                         spec.faceName == "System"
                      ? QApplication::font()
                      : QFont(QString::fromStdString(spec.faceName));
     font.setPointSize(spec.pointSize > 0 ? spec.pointSize : 8);
@@ -355,7 +365,8 @@ QWidget* MakeMirror(const WindowInfo& info, QWidget* parent) {
                                          : Qt::Window | Qt::FramelessWindowHint);
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(info.hwnd)));
+    widget->setProperty(kHandleProperty,
+                        QVariant::fromValue<qulonglong>(reinterpret_cast<qulonglong>(info.hwnd)));
     widget->setObjectName(QString::fromStdString(info.className + "#" + std::to_string(info.id)));
     widget->setFocusPolicy(Qt::NoFocus);
     for (QWidget* inner : widget->findChildren<QWidget*>()) inner->setFocusPolicy(Qt::NoFocus);

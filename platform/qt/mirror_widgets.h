@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
-
 #include <string>
 
 #include "platform/winsys/display_driver.h"

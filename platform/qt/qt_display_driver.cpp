@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTimer>
-
 #include <cstdlib>
 
 #include "platform/qt/input_filter.h"

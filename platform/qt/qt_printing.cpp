@@ -16,6 +16,13 @@
 namespace winsys::qt {
 namespace {
 
+// Whether every character of the font is as wide as the others (fontconfig's spacing flag is not
+// set for every monospaced face, so the advances decide too).
+bool FixedPitch(const QFont& font) {
+    QFontMetrics metrics(font);
+    return QFontInfo(font).fixedPitch() || metrics.horizontalAdvance('i') == metrics.horizontalAdvance('W');
+}
+
 class QtPrintDevice : public platform::PrintDevice {
 public:
     explicit QtPrintDevice(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
@@ -33,7 +40,7 @@ public:
         QFont font(QString::fromStdString(face));
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);
-        if (!QFontInfo(font).fixedPitch()) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (!FixedPitch(font)) font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPixelSize(std::max(1, heightPixels));
         font.setWeight(weight >= 600 ? QFont::Bold : QFont::Normal);
         font.setItalic(italic);
@@ -44,8 +51,9 @@ public:
 
     platform::PrintExtent TextExtent(std::string_view text) const override {
         QFontMetrics metrics(font_, printer_.get());
-        return {metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-                metrics.height()};
+        return {
+            metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+            metrics.height()};
     }
 
     bool StartDoc(const std::string& name) override {
@@ -87,7 +95,8 @@ std::optional<platform::PrintChoice> QtPrintQuestion(const platform::PrintReques
     QtDisplayDriver* driver = CurrentQtDriver();
     if (!driver || !driver->CanShowToPerson()) return platform::AskPdfFile(request);
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!request.previousPrinter.empty()) printer->setPrinterName(QString::fromStdString(request.previousPrinter));
+    if (!request.previousPrinter.empty())
+        printer->setPrinterName(QString::fromStdString(request.previousPrinter));
     printer->setCopyCount(std::max(1, request.copies));
     QPrintDialog dialog(printer.get(), driver->WidgetOf(request.owner));
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintToFile;
@@ -101,8 +110,9 @@ std::optional<platform::PrintChoice> QtPrintQuestion(const platform::PrintReques
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     platform::PrintChoice choice;
     choice.printer = printer->printerName().toStdString();
-    choice.description = printer->outputFileName().isEmpty() ? "printer " + choice.printer
-                                                             : "file " + printer->outputFileName().toStdString();
+    choice.description = printer->outputFileName().isEmpty()
+                             ? "printer " + choice.printer
+                             : "file " + printer->outputFileName().toStdString();
     choice.fromPage = dialog.fromPage();
     choice.toPage = dialog.toPage();
     choice.selectionOnly = printer->printRange() == QPrinter::Selection;

@@ -4,16 +4,21 @@
 // arriving as the same messages automation produces. A real X server (Xvfb, with xdotool for the
 // clicks and keys) drives one dialog in a child process; its messages must equal automation's.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,10 +28,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -35,7 +36,9 @@
 
 #include "platform/qt/mirror_widgets.h"
 #include "platform/qt/qt_display_driver.h"
+#include "platform/qt/qt_printing.h"
 #include "platform/winsys/tests/winsys_test_support.h"
+#include "vostel/os/printer.h"
 
 using namespace winsys_test;
 namespace automation = winsys::automation;
@@ -156,8 +159,8 @@ void Fill(HWND d) {
     insert.hInsertAfter = TVI_LAST;
     insert.item.mask = TVIF_TEXT;
     insert.item.pszText = const_cast<char*>("Root");
-    auto root = reinterpret_cast<HTREEITEM>(SendDlgItemMessage(d, kTree, TVM_INSERTITEM, 0,
-                                                                reinterpret_cast<LPARAM>(&insert)));
+    auto root = reinterpret_cast<HTREEITEM>(
+        SendDlgItemMessage(d, kTree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
     insert.hParent = root;
     insert.item.pszText = const_cast<char*>("Leaf");
     SendDlgItemMessage(d, kTree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert));
@@ -168,7 +171,8 @@ void Fill(HWND d) {
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.cx = 80;
         column.pszText = const_cast<char*>(headers[c]);
-        SendDlgItemMessage(d, kListView, LVM_INSERTCOLUMN, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+        SendDlgItemMessage(d, kListView, LVM_INSERTCOLUMN, static_cast<WPARAM>(c),
+                           reinterpret_cast<LPARAM>(&column));
     }
     LVITEM row;
     row.mask = LVIF_TEXT;
@@ -222,12 +226,13 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
         int id;
         const char* qtClass;
     };
-    const Kind kinds[] = {{kPush, "QPushButton"},      {kCheck, "QCheckBox"},       {kRadio1, "QRadioButton"},
-                          {kGroup, "QGroupBox"},       {kEdit, "QLineEdit"},        {kMultiEdit, "QPlainTextEdit"},
-                          {kLabel, "QLabel"},          {kList, "QListWidget"},      {kCombo, "QComboBox"},
-                          {kScroll, "QScrollBar"},     {kProgress, "QProgressBar"}, {kSpin, "QSpinBox"},
-                          {kTree, "QTreeWidget"},      {kListView, "QTreeWidget"},  {kTabs, "QTabWidget"},
-                          {kStatus, "QStatusBar"}};
+    const Kind kinds[] = {
+        {kPush, "QPushButton"},  {kCheck, "QCheckBox"},       {kRadio1, "QRadioButton"},
+        {kGroup, "QGroupBox"},   {kEdit, "QLineEdit"},        {kMultiEdit, "QPlainTextEdit"},
+        {kLabel, "QLabel"},      {kList, "QListWidget"},      {kCombo, "QComboBox"},
+        {kScroll, "QScrollBar"}, {kProgress, "QProgressBar"}, {kSpin, "QSpinBox"},
+        {kTree, "QTreeWidget"},  {kListView, "QTreeWidget"},  {kTabs, "QTabWidget"},
+        {kStatus, "QStatusBar"}};
     for (const Kind& kind : kinds) {
         HWND hwnd = GetDlgItem(d, kind.id);
         QWidget* widget = Widget(hwnd);
@@ -317,7 +322,8 @@ TEST_F(QtDriverTest, DialogUnitsComeFromTheDialogFontsRealMetrics) {
                               }())
                                   .height());
     EXPECT_GT(metrics.averageWidth, 2);
-    platform::DialogTemplate t = Template("Units", {Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 40, 16, 50, 14)});
+    platform::DialogTemplate t =
+        Template("Units", {Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 40, 16, 50, 14)});
     HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
     ASSERT_TRUE(d);
     RECT button{};
@@ -341,11 +347,12 @@ std::vector<std::string> Commands(HWND dialog) {
 }
 
 platform::DialogTemplate Driven() {
-    return Template("Driven", {Control(WC_EDIT, "", kEdit, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 7, 7, 80, 12),
-                               Control(WC_BUTTON, "Check", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 24, 60, 10),
-                               Control(WC_LISTBOX, "", kList, LBS_NOTIFY | WS_TABSTOP | WS_BORDER, 95, 7, 60, 40),
-                               Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 90, 50, 14),
-                               Control(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 62, 90, 50, 14)});
+    return Template("Driven",
+                    {Control(WC_EDIT, "", kEdit, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 7, 7, 80, 12),
+                     Control(WC_BUTTON, "Check", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 7, 24, 60, 10),
+                     Control(WC_LISTBOX, "", kList, LBS_NOTIFY | WS_TABSTOP | WS_BORDER, 95, 7, 60, 40),
+                     Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 7, 90, 50, 14),
+                     Control(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 62, 90, 50, 14)});
 }
 
 HWND MakeDriven() {
@@ -381,12 +388,14 @@ TEST_F(QtDriverTest, InputOnTheWidgetsBecomesTheMessagesAutomationPosts) {
     HWND d = MakeDriven();
     Settle();
     TheRecorder().Clear();
-    QTest::mouseClick(QtDriver().WidgetOf(GetDlgItem(d, kCheck)), Qt::LeftButton, {}, Centre(GetDlgItem(d, kCheck)));
+    QTest::mouseClick(QtDriver().WidgetOf(GetDlgItem(d, kCheck)), Qt::LeftButton, {},
+                      Centre(GetDlgItem(d, kCheck)));
     Settle();
     auto* list = static_cast<QListWidget*>(QtDriver().WidgetOf(GetDlgItem(d, kList)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     Settle();
-    QTest::mouseClick(QtDriver().WidgetOf(GetDlgItem(d, kEdit)), Qt::LeftButton, {}, Centre(GetDlgItem(d, kEdit)));
+    QTest::mouseClick(QtDriver().WidgetOf(GetDlgItem(d, kEdit)), Qt::LeftButton, {},
+                      Centre(GetDlgItem(d, kEdit)));
     Settle();
     QTest::keyClicks(QtDriver().WidgetOf(d), "ab");
     Settle();
@@ -419,7 +428,8 @@ TEST_F(QtDriverTest, TheCloseButtonIsTheSystemsCloseRequest) {
 TEST_F(QtDriverTest, WindowsOfAWorkerThreadAreShownOnTheGuiThread) {
     HWND made = nullptr;
     std::thread worker([&] {
-        platform::DialogTemplate t = Template("Worker", {Control(WC_STATIC, "from a worker", kLabel, SS_LEFT)});
+        platform::DialogTemplate t =
+            Template("Worker", {Control(WC_STATIC, "from a worker", kLabel, SS_LEFT)});
         made = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
         ShowWindow(made, SW_SHOW);
         SetDlgItemText(made, kLabel, "changed by the worker");
@@ -431,6 +441,14 @@ TEST_F(QtDriverTest, WindowsOfAWorkerThreadAreShownOnTheGuiThread) {
     EXPECT_EQ(QtDriver().WidgetOf(made), nullptr);
 }
 
+TEST_F(QtDriverTest, ChosenByName) {
+    setenv("HALVO_DISPLAY", "qt", 1);
+    winsys::ChooseDisplayDriverFromEnvironment();
+    unsetenv("HALVO_DISPLAY");
+    EXPECT_STREQ(winsys::Driver().Name(), "qt");
+    EXPECT_FALSE(winsys::Driver().CanShowToPerson());  // offscreen: nobody looks
+}
+
 // A message box for the README: shown while automation is attached, grabbed from a timer on the
 // box's own thread, then answered.
 void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
@@ -440,7 +458,8 @@ void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
     QtDriver().ProcessEvents();
     QWidget* widget = QtDriver().WidgetOf(box);
     if (widget) widget->grab().save(QString::fromStdString(ShotPath("message_box")));
-    PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
+    PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
 }
 
 TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
@@ -453,8 +472,6 @@ TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
     EXPECT_FALSE(shot.isNull());
 }
 
-// ---- Under a real X server
-
 bool HaveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -465,6 +482,63 @@ std::string Read(const std::string& path) {
     all << in.rdbuf();
     return all.str();
 }
+
+// ---- Printing under the Qt driver
+
+std::string g_qtPdf;
+
+std::optional<platform::PrintChoice> QtPdfPrinter(const platform::PrintRequest&) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(g_qtPdf));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    platform::PrintChoice choice;
+    choice.printer = g_qtPdf;
+    choice.device = winsys::qt::OpenQtPrintDevice(std::move(printer));
+    return choice;
+}
+
+TEST_F(QtDriverTest, NobodyAtTheScreenMeansThePdfFile) {
+    std::optional<platform::PrintChoice> choice = platform::AskPrinter({});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->description.rfind("PDF file ", 0), 0u) << choice->description;
+}
+
+TEST_F(QtDriverTest, QtPrinterPrintsInAFixedPitchFaceEvenWithoutTheAskedOne) {
+    if (!HaveTool("pdffonts") || !HaveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils is missing (./run deps)";
+    g_qtPdf = ::testing::TempDir() + "/qt_printer.pdf";
+    platform::PrintQuestion previous = platform::SetPrintQuestion(QtPdfPrinter);
+    std::string text;
+    for (int i = 1; i <= 80; ++i) text += "Row " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(PrintOrderText(nullptr, text.c_str()), 1);
+    {
+        auto device = std::move(QtPdfPrinter({})->device);
+        std::string face = device->SetFont("No Such Face At All", 50, 400, false);
+        QFontMetrics metrics{QFont(QString::fromStdString(face))};
+        EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W')) << face;
+    }
+    platform::SetPrintQuestion(previous);
+    std::string fonts;
+    if (FILE* pipe = popen(("pdffonts '" + g_qtPdf + "'").c_str(), "r")) {
+        char buffer[1024];
+        while (fgets(buffer, sizeof buffer, pipe)) fonts += buffer;
+        pclose(pipe);
+    }
+    EXPECT_TRUE(fonts.find("Mono") != std::string::npos || fonts.find("Courier") != std::string::npos)
+        << fonts;
+    std::string layout;
+    if (FILE* pipe = popen(("pdftotext -layout '" + g_qtPdf + "' -").c_str(), "r")) {
+        char buffer[1024];
+        while (fgets(buffer, sizeof buffer, pipe)) layout += buffer;
+        pclose(pipe);
+    }
+    EXPECT_NE(layout.find("Row 1"), std::string::npos);
+    EXPECT_NE(layout.find("Row 80"), std::string::npos);
+    EXPECT_LT(layout.find("Row 59"), layout.find("Row 60"));
+}
+
+// ---- Under a real X server
 
 // The child's part: the dialog runs its messages and Qt's while xdotool gives it real input.
 TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
@@ -507,7 +581,8 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
 
 TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
     for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing (Debian xvfb, xdotool; ./run deps installs them)";
+        if (!HaveTool(tool))
+            GTEST_SKIP() << tool << " is missing (Debian xvfb, xdotool; ./run deps installs them)";
     }
     // A free display: the first without a lock file.
     int display = 90;
@@ -524,9 +599,11 @@ TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
     std::remove(out.c_str());
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string command = "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
-                          "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX.DISABLED_ChildDrivenByXdotool"
-                          " > '" + out + ".log' 2>&1";
+    std::string command =
+        "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
+        "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX.DISABLED_ChildDrivenByXdotool"
+        " > '" +
+        out + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
