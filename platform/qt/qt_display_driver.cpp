@@ -16,6 +16,7 @@
 #include "platform/qt/input_filter.h"
 #include "platform/qt/mirror_widgets.h"
 #include "platform/qt/qt_printing.h"
+#include "platform/winsys/message_queue.h"
 #include "platform/winsys/window.h"
 
 namespace winsys::qt {
@@ -48,6 +49,14 @@ const bool g_registered = [] {
     return true;
 }();
 
+// Qt's turn on the GUI thread while it runs the model's messages: a thread timer of the model,
+// so every message loop (modal dialogs, GetMessage loops, automation's) gives Qt its events.
+void QtTurn(HWND, UINT, UINT_PTR, DWORD) {
+    if (QtDisplayDriver* driver = CurrentQtDriver()) driver->ProcessEvents();
+}
+
+constexpr UINT kTurnMs = 10;
+
 }  // namespace
 
 QtDisplayDriver::QtDisplayDriver()
@@ -57,6 +66,7 @@ QtDisplayDriver::QtDisplayDriver()
 }
 
 QtDisplayDriver::~QtDisplayDriver() {
+    if (turnTimer_ && std::this_thread::get_id() == guiThread_) KillTimer(nullptr, turnTimer_);
     if (QCoreApplication::instance()) qApp->removeEventFilter(filter_.get());
     for (auto& [hwnd, widget] : widgets_) {
         if (widget && widget->isWindow()) delete widget.data();
@@ -100,6 +110,7 @@ void QtDisplayDriver::Place(HWND hwnd, QWidget* widget) {
 
 void QtDisplayDriver::WindowCreated(const WindowInfo& info) {
     OnGuiThread([this, info] { Create(info); });
+    if (std::this_thread::get_id() == guiThread_ && !turnTimer_) turnTimer_ = SetTimer(nullptr, 0, kTurnMs, QtTurn);
 }
 
 void QtDisplayDriver::WindowDestroyed(HWND hwnd) {

@@ -56,6 +56,7 @@ private:
     std::map<HWND, QPointer<QWidget>> widgets_;
     std::unique_ptr<InputFilter> filter_;
     std::mutex fontMutex_;
+    UINT_PTR turnTimer_ = 0;  // Qt's turn in the GUI thread's message loops
 };
 
 // Creates the QApplication when there is none (false when Qt cannot reach a display) and installs

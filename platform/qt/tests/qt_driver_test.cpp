@@ -411,6 +411,51 @@ TEST_F(QtDriverTest, InputOnTheWidgetsBecomesTheMessagesAutomationPosts) {
     if (IsWindow(d)) DestroyWindow(d);
 }
 
+// Keys on the widgets against automation's PressKey: the same commands and the same focus after.
+TEST_F(QtDriverTest, KeysBecomeTheMessagesOfPressKey) {
+    struct Case {
+        const char* name;
+        int focusId;  // where the focus starts
+        Qt::Key key;
+        Qt::KeyboardModifiers qtModifiers;
+        int vk;
+        unsigned modifiers;
+        std::vector<std::string> outcome;  // commands, then the focus
+    };
+    const Case cases[] = {
+        {"Tab", kEdit, Qt::Key_Tab, Qt::NoModifier, VK_TAB, 0, {"focus 101"}},
+        {"Shift+Tab", kCheck, Qt::Key_Tab, Qt::ShiftModifier, VK_TAB, automation::kShift, {"focus 105"}},
+        {"arrow down in a list", kList, Qt::Key_Down, Qt::NoModifier, VK_DOWN, 0, {"108:1", "focus 108"}},
+        {"Escape", kEdit, Qt::Key_Escape, Qt::NoModifier, VK_ESCAPE, 0, {"2:0", "focus 105"}},
+        {"Enter", kCheck, Qt::Key_Return, Qt::NoModifier, VK_RETURN, 0, {"1:0", "focus 101"}},
+        {"space on a check box", kCheck, Qt::Key_Space, Qt::NoModifier, VK_SPACE, 0, {"101:0", "focus 101"}},
+        {"Alt and a letter", kEdit, Qt::Key_C, Qt::AltModifier, 'C', automation::kAlt, {}},
+    };
+    auto run = [](const Case& c, bool person) {
+        HWND d = MakeDriven();
+        SetWindowText(GetDlgItem(d, kCheck), "&Check");
+        SendDlgItemMessage(d, kList, LB_SETCURSEL, 0, 0);
+        SetFocus(GetDlgItem(d, c.focusId));
+        Settle();
+        TheRecorder().Clear();
+        if (person) {
+            QTest::keyClick(QtDriver().WidgetOf(d), c.key, c.qtModifiers);
+            Settle();
+        } else {
+            EXPECT_TRUE(automation::PressKey(d, c.vk, c.modifiers)) << c.name;
+        }
+        std::vector<std::string> after = Commands(d);
+        after.push_back("focus " + std::to_string(IsWindow(d) ? GetDlgCtrlID(GetFocus()) : -1));
+        if (IsWindow(d)) DestroyWindow(d);
+        return after;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> person = run(c, true);
+        EXPECT_EQ(person, run(c, false)) << c.name;
+        if (!c.outcome.empty()) EXPECT_EQ(person, c.outcome) << c.name;
+    }
+}
+
 TEST_F(QtDriverTest, TheCloseButtonIsTheSystemsCloseRequest) {
     HWND d = MakeDriven();
     Settle();
@@ -540,43 +585,49 @@ TEST_F(QtDriverTest, QtPrinterPrintsInAFixedPitchFaceEvenWithoutTheAskedOne) {
 
 // ---- Under a real X server
 
-// The child's part: the dialog runs its messages and Qt's while xdotool gives it real input.
+// The child's part: a modal dialog, whose own loop gives Qt its turns, while xdotool (on another
+// thread) gives it real input at the points its widgets were put.
+std::string g_script;
+std::thread g_person;
+
+INT_PTR ModalDrivenProc(HWND d, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_INITDIALOG) {
+        for (const char* entry : {"one", "two", "three"})
+            SendDlgItemMessage(d, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+        QWidget* widget = QtDriver().WidgetOf(d);
+        widget->setWindowTitle("Driven");
+        auto* list = static_cast<QListWidget*>(QtDriver().WidgetOf(GetDlgItem(d, kList)));
+        QtDriver().ProcessEvents();
+        QPoint check = QtDriver().WidgetOf(GetDlgItem(d, kCheck))->geometry().center();
+        QPoint entry = list->viewport()->mapTo(widget, list->visualItemRect(list->item(1)).center());
+        QPoint field = QtDriver().WidgetOf(GetDlgItem(d, kEdit))->geometry().center();
+        std::string window = std::to_string(widget->winId());
+        std::string script = "xdotool search --sync --name '^Driven$' >/dev/null && sleep 0.3 && xdotool windowfocus --sync " + window;
+        for (QPoint p : {check, entry, field})
+            script += " && xdotool mousemove --window " + window + " " + std::to_string(p.x()) + " " +
+                      std::to_string(p.y()) + " click 1 && sleep 0.3";
+        script += " && xdotool type --delay 100 ab && sleep 0.3 && xdotool key Return";
+        g_person = std::thread([script] { std::system(script.c_str()); });
+        TheRecorder().Clear();
+    }
+    return RecordingDialogProc(d, msg, w, l);
+}
+
 TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
     const char* out = std::getenv(kChildOutput);
     ASSERT_TRUE(out);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     QtDriver();
-    HWND d = MakeDriven();
-    Settle();
-    QWidget* widget = QtDriver().WidgetOf(d);
-    widget->setWindowTitle("Driven");
-    widget->winId();
-    Settle();
-    // The points xdotool clicks, in the window: the check box, the second entry, the field.
-    auto* list = static_cast<QListWidget*>(QtDriver().WidgetOf(GetDlgItem(d, kList)));
-    QPoint check = QtDriver().WidgetOf(GetDlgItem(d, kCheck))->geometry().center();
-    QPoint entry = list->viewport()->mapTo(widget, list->visualItemRect(list->item(1)).center());
-    QPoint field = QtDriver().WidgetOf(GetDlgItem(d, kEdit))->geometry().center();
-    std::string window = std::to_string(widget->winId());
-    TheRecorder().Clear();
-    std::string script = "sleep 0.5; xdotool windowfocus --sync " + window;
-    for (QPoint p : {check, entry, field})
-        script += " && xdotool mousemove --window " + window + " " + std::to_string(p.x()) + " " +
-                  std::to_string(p.y()) + " click 1 && sleep 0.3";
-    script += " && xdotool type --delay 100 ab && sleep 0.3 && xdotool key Return";
-    std::thread person([script] { std::system(script.c_str()); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (IsWindow(d) && std::chrono::steady_clock::now() < deadline) {
-        bool ended = false;
-        for (const Seen& s : TheRecorder().Of(d, {WM_COMMAND}))
-            ended |= LOWORD(s.wParam) == IDOK && HIWORD(s.wParam) == BN_CLICKED;
-        if (ended) break;
-        QtDriver().Idle(10);
-        RunPending(d);
-    }
-    person.join();
+    platform::DialogTemplate t = Driven();
+    automation::Session someone(20000);  // the person is there; the dialog waits for them
+    INT_PTR result = DialogBoxIndirectParam(nullptr, &t, nullptr, [](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR {
+        return ModalDrivenProc(d, msg, w, l);
+    }, 0);
+    if (g_person.joinable()) g_person.join();
+    EXPECT_EQ(result, IDOK);
     std::ofstream file(out);
-    for (const std::string& command : Commands(d)) file << command << "\n";
+    for (const Seen& s : TheRecorder().Of(nullptr, {WM_COMMAND}))
+        file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << "\n";
 }
 
 TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
