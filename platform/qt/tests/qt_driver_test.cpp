@@ -452,7 +452,9 @@ TEST_F(QtDriverTest, KeysBecomeTheMessagesOfPressKey) {
     for (const Case& c : cases) {
         std::vector<std::string> person = run(c, true);
         EXPECT_EQ(person, run(c, false)) << c.name;
-        if (!c.outcome.empty()) EXPECT_EQ(person, c.outcome) << c.name;
+        if (!c.outcome.empty()) {
+            EXPECT_EQ(person, c.outcome) << c.name;
+        }
     }
 }
 
