@@ -152,6 +152,9 @@ LRESULT StatusBarProc(HWND, UINT, WPARAM, LPARAM);
 void EnsureBuiltinClasses();
 std::shared_ptr<const ClassRecord> FindClass(const std::string& name);
 
+// The driver HALVO_DISPLAY asks for, unless a program installed one already (first use).
+void ChooseDisplayDriverUnlessSet();
+
 // Called by the model when a top-level window becomes visible (scripted answers look at it).
 void TopLevelShown(HWND hwnd);
 

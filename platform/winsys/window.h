@@ -121,3 +121,5 @@ short GetAsyncKeyState(int virtualKey);
 
 // ---- The beep of a message box (an MB_ICON* value or MB_BEEP_SIMPLE), through the display driver.
 BOOL MessageBeep(UINT type);
+// A tone of the given pitch and length, through the display driver (the null driver records it).
+BOOL Beep(DWORD frequencyHz, DWORD durationMs);

@@ -352,3 +352,9 @@ BOOL MessageBeep(UINT type) {
     Driver().Beep(type);
     return TRUE;
 }
+
+BOOL Beep(DWORD frequencyHz, DWORD durationMs) {
+    if (frequencyHz < 37 || frequencyHz > 32767) return FALSE;
+    Driver().Tone(frequencyHz, durationMs);
+    return TRUE;
+}
