@@ -3,6 +3,7 @@
 
 #include "platform/qt/qt_display_driver.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
@@ -10,6 +11,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 
@@ -49,24 +51,18 @@ const bool g_registered = [] {
     return true;
 }();
 
-// Qt's turn on the GUI thread while it runs the model's messages: a thread timer of the model,
-// so every message loop (modal dialogs, GetMessage loops, automation's) gives Qt its events.
-void QtTurn(HWND, UINT, UINT_PTR, DWORD) {
-    if (QtDisplayDriver* driver = CurrentQtDriver()) driver->ProcessEvents();
-}
-
-constexpr UINT kTurnMs = 10;
-
 }  // namespace
 
 QtDisplayDriver::QtDisplayDriver()
-    : guiThread_(std::this_thread::get_id()), filter_(std::make_unique<InputFilter>()) {
+    : guiThread_(std::this_thread::get_id()),
+      guiThreadId_(GetCurrentThreadId()),
+      guiQThread_(QThread::currentThread()),
+      filter_(std::make_unique<InputFilter>()) {
     qApp->installEventFilter(filter_.get());
     InstallQtPrintQuestion();
 }
 
 QtDisplayDriver::~QtDisplayDriver() {
-    if (turnTimer_ && std::this_thread::get_id() == guiThread_) KillTimer(nullptr, turnTimer_);
     if (QCoreApplication::instance()) qApp->removeEventFilter(filter_.get());
     for (auto& [hwnd, widget] : widgets_) {
         if (widget && widget->isWindow()) delete widget.data();
@@ -110,7 +106,6 @@ void QtDisplayDriver::Place(HWND hwnd, QWidget* widget) {
 
 void QtDisplayDriver::WindowCreated(const WindowInfo& info) {
     OnGuiThread([this, info] { Create(info); });
-    if (std::this_thread::get_id() == guiThread_ && !turnTimer_) turnTimer_ = SetTimer(nullptr, 0, kTurnMs, QtTurn);
 }
 
 void QtDisplayDriver::WindowDestroyed(HWND hwnd) {
@@ -207,10 +202,17 @@ void QtDisplayDriver::Idle(DWORD timeoutMs) {
     if (std::this_thread::get_id() != guiThread_) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (timeoutMs == 0) return;
-    // Wait for Qt's next event a short while; the model looks at its queue again after.
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(std::min<DWORD>(timeoutMs, 10)), &loop, &QEventLoop::quit);
-    loop.exec();
+    // Waits for Qt's next event, the end of the wait, or Wake (a message for this thread).
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(static_cast<int>(std::min<DWORD>(timeoutMs, 10)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void QtDisplayDriver::Wake(DWORD threadId) {
+    if (threadId != guiThreadId_) return;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(guiQThread_))
+        dispatcher->wakeUp();
 }
 
 void QtDisplayDriver::ProcessEvents() {

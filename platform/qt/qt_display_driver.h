@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -38,7 +39,9 @@ public:
 
     bool CanShowToPerson() const override;
     void ModalLoopStarted(HWND dialog) override;
+    bool HasEventLoop() const override { return true; }
     void Idle(DWORD timeoutMs) override;
+    void Wake(DWORD threadId) override;
 
     // The widget that shows a window (GUI thread only; null when there is none).
     QWidget* WidgetOf(HWND hwnd) const;
@@ -53,10 +56,11 @@ private:
     void Place(HWND hwnd, QWidget* widget);
 
     std::thread::id guiThread_;
+    DWORD guiThreadId_ = 0;  // the model's number of the GUI thread
+    QThread* guiQThread_ = nullptr;
     std::map<HWND, QPointer<QWidget>> widgets_;
     std::unique_ptr<InputFilter> filter_;
     std::mutex fontMutex_;
-    UINT_PTR turnTimer_ = 0;  // Qt's turn in the GUI thread's message loops
 };
 
 // Creates the QApplication when there is none (false when Qt cannot reach a display) and installs
