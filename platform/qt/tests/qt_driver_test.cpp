@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdlib>
@@ -494,6 +495,39 @@ TEST_F(QtDriverTest, ChosenByName) {
     unsetenv("HALVO_DISPLAY");
     EXPECT_STREQ(winsys::Driver().Name(), "qt");
     EXPECT_FALSE(winsys::Driver().CanShowToPerson());  // offscreen: nobody looks
+}
+
+// A modal loop keeps Qt's events going: a worker's progress reaches the widget while the dialog
+// waits, and Qt's own timers fire.
+int g_shownProgress = -1;
+bool g_qtTimerFired = false;
+
+INT_PTR ProgressProc(HWND d, UINT msg, WPARAM w, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        QTimer::singleShot(0, [] { g_qtTimerFired = true; });
+        HWND bar = GetDlgItem(d, kProgress);
+        std::thread([d, bar] {
+            for (int i = 1; i <= 100; ++i) SendMessage(bar, PBM_SETPOS, static_cast<WPARAM>(i), 0);
+            PostMessage(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }).detach();
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(w) == IDOK) {
+        QtDriver().ProcessEvents();
+        g_shownProgress = static_cast<QProgressBar*>(QtDriver().WidgetOf(GetDlgItem(d, kProgress)))->value();
+        EndDialog(d, IDOK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(QtDriverTest, ModalLoopKeepsQtRunningWhileAWorkerReportsProgress) {
+    automation::Session someone;
+    platform::DialogTemplate t = Template("Working", {Control(PROGRESS_CLASS, "", kProgress, 0, 7, 7, 150, 10),
+                                                      Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 7, 30, 50, 14)});
+    EXPECT_EQ(DialogBoxIndirectParam(nullptr, &t, nullptr, ProgressProc, 0), IDOK);
+    EXPECT_EQ(g_shownProgress, 100);
+    EXPECT_TRUE(g_qtTimerFired);
 }
 
 // A message box for the README: shown while automation is attached, grabbed from a timer on the
