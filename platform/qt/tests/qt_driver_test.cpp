@@ -294,7 +294,8 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
     SendDlgItemMessage(d, kList, LB_SETCURSEL, 2, 0);
     ShowWindow(GetDlgItem(d, kLabel), SW_HIDE);
     EnableWindow(GetDlgItem(d, kPush), TRUE);
-    MoveWindow(GetDlgItem(d, kGroup), 70, 4, 90, 70, TRUE);
+    QRect group = ModelRect(GetDlgItem(d, kGroup));
+    MoveWindow(GetDlgItem(d, kGroup), group.x(), group.y(), group.width() + 8, group.height() + 4, TRUE);
     Settle();
     EXPECT_EQ(static_cast<QLineEdit*>(Widget(GetDlgItem(d, kEdit)))->text(), "changed");
     EXPECT_EQ(static_cast<QCheckBox*>(Widget(GetDlgItem(d, kCheck)))->checkState(), Qt::Unchecked);
