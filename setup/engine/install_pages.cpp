@@ -15,6 +15,7 @@
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
+#include "vostel/os/printer.h"
 
 namespace setup {
 
@@ -37,11 +38,18 @@ constexpr const char* kGermanLicence =
     "Verkauf ohne schriftliche Zustimmung des Herstellers sind nicht erlaubt. Das Programm wird ohne\n"
     "Gewähr überlassen; der Hersteller haftet nur im gesetzlich vorgeschriebenen Umfang.\n";
 
-bool LogLicencePrint(const std::string& text) {
-    LOGIT("SETUP::Licence print requested (%zu characters): no printer class in this build\n", text.size());
-    return false;
+bool PrintLicence(HWND owner, const std::string& text) {
+    PRINTER printer;
+    if (!printer.PrinterDialog(owner, nullptr, nullptr, 1, 1, 0, 0)) return false;
+    printer.SetFont("Courier New", 12, 0, 0);
+    printer.SetMargins(25, 25, 15, 20);
+    printer.StartDoc("ORDER", 0);
+    printer.Print(text.c_str(), static_cast<int>(text.size()));
+    const bool printed = printer.EndDoc() != 0;
+    LOGIT("SETUP::Licence printed: %s\n", printed ? "yes" : "no");
+    return printed;
 }
-std::atomic<LICENCEPRINTER> licencePrinter{LogLicencePrint};
+std::atomic<LICENCEPRINTER> licencePrinter{PrintLicence};
 
 HWND Item(HWND page, int id) {
     return GetDlgItem(page, id);
@@ -109,7 +117,7 @@ int LicencePage(SETUPDIALOGBOX& wizard, HWND page) {
     SendMessage(next, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     wizard.OnPageCommand([&](int id) {
         if (id == IDC_CHECK) EnableWindow(next, Checked(page, IDC_CHECK));
-        if (id == IDC_BUTTON) licencePrinter.load()(text);
+        if (id == IDC_BUTTON) licencePrinter.load()(wizard.Frame(), text);
     });
     return wizard.PageLoop(page);
 }
@@ -299,7 +307,7 @@ void SetPagesState(InstallState* state) {
 }
 
 void SetLicencePrinter(LICENCEPRINTER printer) {
-    licencePrinter.store(printer ? printer : LogLicencePrint);
+    licencePrinter.store(printer ? printer : PrintLicence);
 }
 
 std::string LicenceText(int languageCode, const std::string& productTitle) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "setup/engine/install_state.h"
+#include "platform/winsys/win_defs.h"
 #include "setup/engine/setup_dialog_box.h"
 
 namespace setup {
@@ -19,8 +20,9 @@ void BuildInstallSteps(SETUPSTEP (&steps)[kInstallSteps]);
 // replaced, line ends CR LF.
 std::string LicenceText(int languageCode, const std::string& productTitle);
 
-// Prints the licence. Text printing comes with the printer class; until then this logs the job.
-using LICENCEPRINTER = bool (*)(const std::string& text);
+// Prints the licence: the print dialog, then one document "ORDER" in Courier New 12 point between
+// margins of 25, 25, 15 and 20 mm. Tests put their own printer in.
+using LICENCEPRINTER = bool (*)(HWND owner, const std::string& text);
 void SetLicencePrinter(LICENCEPRINTER printer);
 
 }  // namespace setup
