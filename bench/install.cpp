@@ -33,14 +33,16 @@ std::string Sandbox() {
     fs::create_symlink(archive, dir / "program" / "setup.fil");
     std::ofstream(dir / "program" / "setup.cfg")
         << "AppName=Bench\r\nAppVersion=1.0\r\nIniKey=Bench\r\nStartmenuName=Bench\r\nInstallPath=Bench\r\n";
-    std::ofstream(dir / "response.cfg") << "AcceptLicence=1\r\nTargetFolder=" << (dir / "out").string() << "\r\n";
+    std::ofstream(dir / "response.cfg")
+        << "AcceptLicence=1\r\nTargetFolder=" << (dir / "out").string() << "\r\n";
     return dir.string();
 }
 
 void BM_SetupUnattended(benchmark::State& state) {
     const std::string dir = Sandbox();
-    const std::string env = "HOME='" + dir + "/home' XDG_DATA_HOME='" + dir + "/home/.local/share' XDG_CONFIG_HOME='" +
-                            dir + "/home/.config' HALVO_REGISTRY='" + dir + "/registry' TEMP='" + dir +
+    const std::string env = "HOME='" + dir + "/home' XDG_DATA_HOME='" + dir +
+                            "/home/.local/share' XDG_CONFIG_HOME='" + dir +
+                            "/home/.config' HALVO_REGISTRY='" + dir + "/registry' TEMP='" + dir +
                             "/home' HALVO_DISPLAY=null HALVO_NO_SHELL=1 ";
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,7 +85,9 @@ class WindowUi : public setup::CopyUi {
 public:
     explicit WindowUi(HWND progress) : progress_(progress) {}
     void Status(const std::string& text) override { SetWindowText(progress_, text.c_str()); }
-    void Progress(int percent) override { SendMessage(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0); }
+    void Progress(int percent) override {
+        SendMessage(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    }
     bool AskRetry(const std::string&) override { return false; }
 
 private:
@@ -104,8 +108,10 @@ void BM_MessageLoopLatencyDuringCopy(benchmark::State& state) {
         fs::create_symlink(archive, dir / "setup.fil");
         const fs::path previous = fs::current_path();
         fs::current_path(dir);
-        HWND window = CreateWindowEx(0, "HalvoBenchPing", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD, 0, 0, 100, 10, window, nullptr, nullptr, nullptr);
+        HWND window =
+            CreateWindowEx(0, "HalvoBenchPing", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND progress =
+            CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD, 0, 0, 100, 10, window, nullptr, nullptr, nullptr);
         latencies.clear();
         std::atomic<bool> done{false};
         setup::InstallState install;

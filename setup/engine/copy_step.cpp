@@ -54,9 +54,10 @@ bool ExtractArchive(InstallState& state, CopyUi& ui, CopyTransaction& transactio
         for (;;) {
             // The transaction refuses a name it can't restore; that is a failed entry like any other.
             if (transaction.Touch(entry) && unzipper.Extract(entry.c_str(), target.c_str()) == 1) break;
-            const std::string question = ReplaceVariable(
-                ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", entry.c_str()), "$PROGRAM",
-                state.Text("AppName").c_str()).CStr();
+            const std::string question =
+                ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", entry.c_str()),
+                                "$PROGRAM", state.Text("AppName").c_str())
+                    .CStr();
             LOGIT("SETUP::ActualCopy %s failed to extract\n", entry.c_str());
             if (!ui.AskRetry(question)) return false;
         }
@@ -88,9 +89,9 @@ int ProgressPercent(std::uint64_t done, std::uint64_t total) {
 
 bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) {
     ui.Status(SetupString(IDS_COPY_RUNNING).CStr());
-    if (NEWSETUPHOOKFN hook = NewSetupHookFunction()) hook(7, 0, static_cast<const char*>(wizard),
-                                                           static_cast<const char*>(progress), 0,
-                                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(state.installMode)));
+    if (NEWSETUPHOOKFN hook = NewSetupHookFunction())
+        hook(7, 0, static_cast<const char*>(wizard), static_cast<const char*>(progress), 0,
+             reinterpret_cast<void*>(static_cast<std::intptr_t>(state.installMode)));
     const std::string& target = state.targetFolder;
     bool serviceStopped = false;
     if (ServiceCall(target, "/STOP")) {
@@ -107,14 +108,17 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
     if (!ok) LOGIT("SETUP::ActualCopy cannot prepare %s\n", target.c_str());
     std::string installed;
     while (!ok) {
-        if (!ui.AskRetry(ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", target.c_str()),
-                                         "$PROGRAM", state.Text("AppName").c_str()).CStr()))
+        if (!ui.AskRetry(
+                ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", target.c_str()),
+                                "$PROGRAM", state.Text("AppName").c_str())
+                    .CStr()))
             break;
         ok = transaction.Begin(target);
     }
     if (ok) ok = ExtractArchive(state, ui, transaction, "setup.fil", ask, protect, true, installed);
     if (ok && OSYS::FileExists("custom.fil"))
-        ok = ExtractArchive(state, ui, transaction, "custom.fil", STRING("<NULL>"), STRING("<NULL>"), false, installed);
+        ok = ExtractArchive(state, ui, transaction, "custom.fil", STRING("<NULL>"), STRING("<NULL>"), false,
+                            installed);
     if (ok) {
         for (const DescriptionPath& file : PathList(state.description["CopyToDest"])) {
             if (!file.Safe()) {
@@ -128,7 +132,8 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
                 if (to && slash != std::string::npos) to->MakeFolders(file.checked.substr(0, slash));
                 // The old file keeps its bytes under the aside name only if the copy makes a new
                 // file instead of writing into the old one.
-                if (from && to && transaction.Touch(file.checked) && to->Remove(file.checked, false) != platform::Beneath::Unsafe &&
+                if (from && to && transaction.Touch(file.checked) &&
+                    to->Remove(file.checked, false) != platform::Beneath::Unsafe &&
                     to->CopyFrom(*from, file.checked, false) == platform::Beneath::Ok)
                     break;
                 // A missing source is no reason to stop; a full disk is, unless the user retries.
@@ -136,8 +141,10 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
                 if (!from || from->Examine(file.checked, source) != platform::Beneath::Ok ||
                     source.type != platform::EntryType::File)
                     break;
-                if (!ui.AskRetry(ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", file.text.c_str()),
-                                             "$PROGRAM", state.Text("AppName").c_str()).CStr())) {
+                if (!ui.AskRetry(ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE",
+                                                                 file.text.c_str()),
+                                                 "$PROGRAM", state.Text("AppName").c_str())
+                                     .CStr())) {
                     ok = false;
                     break;
                 }
@@ -147,8 +154,10 @@ bool RunCopyStep(InstallState& state, CopyUi& ui, void* wizard, void* progress) 
         }
     }
     while (ok && !transaction.Commit()) {
-        ok = ui.AskRetry(ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", kJournalName),
-                                         "$PROGRAM", state.Text("AppName").c_str()).CStr());
+        ok = ui.AskRetry(
+            ReplaceVariable(ReplaceVariable(SetupString(IDS_EXTRACT_FAILED), "$FILE", kJournalName),
+                            "$PROGRAM", state.Text("AppName").c_str())
+                .CStr());
     }
     if (!ok) {
         transaction.Rollback();

@@ -46,7 +46,8 @@ bool ReadJournal(const std::string& path, JournalLines& out) {
             out.committed = true;
         } else if (line == "T") {
             out.createdFolder = true;
-        } else if (line.size() > 2 && line[1] == ' ' && (line[0] == 'C' || line[0] == 'A' || line[0] == 'D')) {
+        } else if (line.size() > 2 && line[1] == ' ' &&
+                   (line[0] == 'C' || line[0] == 'A' || line[0] == 'D')) {
             out.entries.emplace_back(line[0], line.substr(2));
         }
     }
@@ -78,9 +79,10 @@ void Undo(const std::string& folder, const JournalLines& journal) {
                 const std::string path = Join(folder, norm);
                 // Still the same file under both names (the copy never got to it): rename would
                 // do nothing and leave the aside name behind.
-                struct stat a {}, b {};
-                if (::lstat(asidePath.c_str(), &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-                    a.st_ino == b.st_ino) {
+                struct stat a {
+                }, b{};
+                if (::lstat(asidePath.c_str(), &a) == 0 && ::lstat(path.c_str(), &b) == 0 &&
+                    a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
                     platform::Sys().unlink(asidePath.c_str());
                 } else if (platform::Sys().rename(asidePath.c_str(), path.c_str()) != 0) {
                     LOGIT("SETUP::Rollback could not put back %s\n", norm.c_str());

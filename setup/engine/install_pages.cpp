@@ -96,7 +96,9 @@ int WelcomePage(SETUPDIALOGBOX& wizard, HWND page) {
     }
     CheckRadioButton(page, IDC_RADIO1, IDC_RADIO3, IDC_RADIO1 + s.installMode);
     const STRING warning = WelcomeWarning(s.description["WelcomeWarning"], TodayText());
-    if (warning.NotNull() && warning.Length() > 0) InfoMsgBox((std::string(SetupString(IDS_TITLE).CStr()) + " " + s.Text("AppName")).c_str(), warning.CStr());
+    if (warning.NotNull() && warning.Length() > 0)
+        InfoMsgBox((std::string(SetupString(IDS_TITLE).CStr()) + " " + s.Text("AppName")).c_str(),
+                   warning.CStr());
     EnableWindow(GetDlgItem(wizard.Frame(), IDC_NEXT), TRUE);
     const int result = wizard.PageLoop(page);
     for (int mode = kModeNew; mode <= kModeUpdate; ++mode)
@@ -177,8 +179,8 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
     DestroyWindow(placeholder);
     HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD | WS_VISIBLE, corners[0].x, corners[0].y,
                                    corners[1].x - corners[0].x, corners[1].y - corners[0].y, page,
-                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)), nullptr,
-                                   nullptr);
+                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)),
+                                   nullptr, nullptr);
     SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     SetFocus(GetDlgItem(frame, IDCANCEL));
     for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
@@ -231,7 +233,9 @@ int ShortcutsPage(SETUPDIALOGBOX& wizard, HWND page) {
     SetFocus(Item(page, radio));
     const bool desktopOffered = !candidate.empty() && setting != 0;
     ShowWindow(Item(page, IDC_CHECK), desktopOffered ? SW_SHOW : SW_HIDE);
-    CheckDlgButton(page, IDC_CHECK, desktopOffered && setting >= 2 && s.installMode != kModeSame ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(
+        page, IDC_CHECK,
+        desktopOffered && setting >= 2 && s.installMode != kModeSame ? BST_CHECKED : BST_UNCHECKED);
     auto folder = [](int kind) {
         std::string path = OSYS::GetWin32SystemPath(kind).CStr();
         while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -258,7 +262,8 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
     InstallState& s = State();
     HASH advert;
     const std::string file = s.Text("Advertise");
-    if (file.empty() || !LoadAdvertise(advert, file.c_str(), SetupString(IDS_LANGUAGE_SUFFIX))) return IDC_NEXT;
+    if (file.empty() || !LoadAdvertise(advert, file.c_str(), SetupString(IDS_LANGUAGE_SUFFIX)))
+        return IDC_NEXT;
     const std::string app = s.Text("AppName");
     const std::string product = DescriptionText(advert, "Product", app.c_str()).CStr();
     wizard.SetTitle(ReplaceVariable(SetupString(IDS_ADVERTISE_TITLE), "$PROG", app.c_str()).CStr());
@@ -273,8 +278,11 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
     SendMessage(Item(page, IDC_EDIT), WM_SETFONT, reinterpret_cast<WPARAM>(small), TRUE);
     auto teaser = [&](int id, const char* key, const std::string& value) {
         const std::string text = DescriptionText(advert, key, "").CStr();
-        if (!text.empty()) SetWindowText(Item(page, id), text.c_str());
-        else SetWindowText(Item(page, id), ReplaceVariable(STRING(ItemText(page, id).c_str()), "$PROG", value.c_str()).CStr());
+        if (!text.empty())
+            SetWindowText(Item(page, id), text.c_str());
+        else
+            SetWindowText(Item(page, id),
+                          ReplaceVariable(STRING(ItemText(page, id).c_str()), "$PROG", value.c_str()).CStr());
     };
     teaser(IDC_TEASER1, "Teaser1", app);
     teaser(IDC_TEASER2, "Teaser2", product);
@@ -295,7 +303,8 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
 // ---- Finish
 int FinishPage(SETUPDIALOGBOX& wizard, HWND page) {
     InstallState& s = State();
-    wizard.SetSubtitle(ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
+    wizard.SetSubtitle(
+        ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
     SetWindowText(Item(page, IDC_TEASER2), s.Text("FinishMsg").c_str());
     return wizard.PageLoop(page);
 }
@@ -311,7 +320,9 @@ void SetLicencePrinter(LICENCEPRINTER printer) {
 }
 
 std::string LicenceText(int languageCode, const std::string& productTitle) {
-    const char* file = languageCode == 49 ? "LIZENZ.TXT" : languageCode == 12 ? "LICENSEFR.TXT" : "LICENSE.TXT";
+    const char* file = languageCode == 49   ? "LIZENZ.TXT"
+                       : languageCode == 12 ? "LICENSEFR.TXT"
+                                            : "LICENSE.TXT";
     std::string text;
     std::ifstream in(file, std::ios::binary);
     if (in) {

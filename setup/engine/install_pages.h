@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "setup/engine/install_state.h"
 #include "platform/winsys/win_defs.h"
+#include "setup/engine/install_state.h"
 #include "setup/engine/setup_dialog_box.h"
 
 namespace setup {

@@ -1,7 +1,8 @@
 #include "setup/engine/install_state.h"
 
-#include <cctype>
 #include <strings.h>
+
+#include <cctype>
 #include <vector>
 
 #include "setup/engine/description.h"
@@ -65,9 +66,8 @@ int CompareVersions(const std::string& a, const std::string& b) {
 std::string SettleTargetFolder(std::string folder, const std::string& appName, const std::string& home,
                                const std::string& programFiles) {
     folder = Trimmed(folder);
-    const bool bare = folder.size() < 5 || folder == "/" ||
-                      (folder.size() == 2 && folder[1] == ':') || folder == Trimmed(home) ||
-                      folder == Trimmed(programFiles);
+    const bool bare = folder.size() < 5 || folder == "/" || (folder.size() == 2 && folder[1] == ':') ||
+                      folder == Trimmed(home) || folder == Trimmed(programFiles);
     if (bare) {
         if (folder == "/") folder.clear();
         folder += "/" + appName;

@@ -38,7 +38,8 @@ std::string Title() {
 bool PrerequisitesPresent(InstallState& s) {
     for (const std::string& entry : ListEntries(s.description["CheckDll"], true)) {
         if (strcasecmp(entry.c_str(), "dao360") != 0) continue;
-        REGISTRY key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools\\dao360.dll", nullptr, REGISTRY_READ);
+        REGISTRY key(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Shared Tools\\dao360.dll", nullptr,
+                     REGISTRY_READ);
         const STRING path = key.hkApp ? STRING(key.Read("Path")) : STRING();
         if (path.IsNull() || path.Length() == 0) return false;
         HINSTANCE library = platform::LoadModule(path.CStr());
@@ -61,8 +62,10 @@ bool StepTableSound(const SETUPSTEP (&steps)[kInstallSteps]) {
     bool free = false;
     for (int i = 0; i < kInstallSteps - 1; ++i) {
         if (steps[i].idstep == kStepEnd) return false;
-        if (steps[i].idstep == 0) free = true;
-        else if (free) return false;
+        if (steps[i].idstep == 0)
+            free = true;
+        else if (free)
+            return false;
     }
     return true;
 }
@@ -96,7 +99,9 @@ int RunInstallationSequence(const STRING& responseFile) {
         for (int i = 0; i < kInstallSteps; ++i) saved[i] = steps[i];
         newHook(0, 0, nullptr, nullptr, 0, steps);
         if (!StepTableSound(steps)) {
-            LOGIT("SETUP::Install the hook's step table is refused: it overwrote the end marker or left a gap\n");
+            LOGIT(
+                "SETUP::Install the hook's step table is refused: it overwrote the end marker or left a "
+                "gap\n");
             for (int i = 0; i < kInstallSteps; ++i) steps[i] = saved[i];
         }
         newHook(1, HALVOAPP::GetLanguage(), nullptr, nullptr, 0, &s.description);
@@ -161,7 +166,8 @@ int RunInstallationSequence(const STRING& responseFile) {
         return kExitCancelled;
     }
     if (s.Number("NoFinalPopup", "0") == 0)
-        InfoMsgBox(infoTitle.c_str(), ReplaceVariable(SetupString(IDS_FINAL_MESSAGE), "$PROGRAM", appName.c_str()).CStr());
+        InfoMsgBox(infoTitle.c_str(),
+                   ReplaceVariable(SetupString(IDS_FINAL_MESSAGE), "$PROGRAM", appName.c_str()).CStr());
     if (!s.startMenuFolder.empty() && OSYS::FileIsDirectory(s.startMenuFolder.c_str()))
         OSYS::ShellOpen(s.startMenuFolder.c_str(), s.startMenuFolder.c_str());
     std::printf("%s installed in %s\n", s.title.CStr(), s.targetFolder.c_str());

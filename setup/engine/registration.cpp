@@ -48,9 +48,8 @@ std::string Join(const std::vector<std::string>& names) {
 }
 
 std::string MimePackagePath(InstallState& state) {
-    return XdgDataHome() + "/mime/packages/halvo-" + FileNamePart(state.IniKey().empty() ? state.Text("AppName")
-                                                                                          : state.IniKey()) +
-           ".xml";
+    return XdgDataHome() + "/mime/packages/halvo-" +
+           FileNamePart(state.IniKey().empty() ? state.Text("AppName") : state.IniKey()) + ".xml";
 }
 
 std::string ApplicationsFolder() {
@@ -82,7 +81,8 @@ std::string ReadUninstallValue(const std::string& iniKey, const char* name) {
 
 std::string RegisterFileTypes(InstallState& state) {
     std::set<std::string> owned;
-    for (const std::string& name : ListEntries(STRING(ReadUninstallValue(state.IniKey(), "UninstallRootClasses").c_str()), true))
+    for (const std::string& name :
+         ListEntries(STRING(ReadUninstallValue(state.IniKey(), "UninstallRootClasses").c_str()), true))
         owned.insert(name);
     const std::string target = state.targetFolder + "/";
     std::string rootClasses;
@@ -98,13 +98,15 @@ std::string RegisterFileTypes(InstallState& state) {
         const bool classOurs = !KeyExists(type.className) || owned.count(type.className);
         if (!classOurs) {
             // Another program's class: its commands are not ours to change.
-            LOGIT("SETUP::FileTypes class %s belongs to another program: left alone\n", type.className.c_str());
+            LOGIT("SETUP::FileTypes class %s belongs to another program: left alone\n",
+                  type.className.c_str());
             continue;
         }
         if (extensionOurs) WriteDefault(type.extension, type.className);
         WriteDefault(type.className, type.description);
         WriteDefault(type.className + "\\DefaultIcon", target + type.iconFile.checked + type.iconSuffix);
-        if (!type.noOpenCommand) WriteDefault(type.className + "\\Shell\\open\\command", target + type.openCommand.checked);
+        if (!type.noOpenCommand)
+            WriteDefault(type.className + "\\Shell\\open\\command", target + type.openCommand.checked);
         if (type.textEdit) WriteDefault(type.className + "\\Shell\\edit\\command", kEditCommand);
         if (extensionOurs) rootClasses += type.extension + "|";
         rootClasses += type.className + "|";
@@ -179,11 +181,14 @@ void MakeShortcuts(InstallState& state, const ShortcutChoice& choice, const std:
     std::vector<std::string> list;
     if (choice.startMenu) {
         platform::CreateFolderPath(state.startMenuFolder);
-        for (const std::string& entry : ListEntries(state.description["StartmenuOpts"], true)) list.push_back(entry);
+        for (const std::string& entry : ListEntries(state.description["StartmenuOpts"], true))
+            list.push_back(entry);
         if (state.Number("StartmenuUninstall", "0") != 0) {
-            const std::string name =
-                ReplaceVariable(SetupString(IDS_UNINSTALL_SHORTCUT), "$PROGRAM", state.Text("AppName").c_str()).CStr();
-            list.push_back(name + ";setup" + std::string(platform::kProgramSuffix) + ";-remove " + state.IniKey() + ";setup" + platform::kProgramSuffix + ":1");
+            const std::string name = ReplaceVariable(SetupString(IDS_UNINSTALL_SHORTCUT), "$PROGRAM",
+                                                     state.Text("AppName").c_str())
+                                         .CStr();
+            list.push_back(name + ";setup" + std::string(platform::kProgramSuffix) + ";-remove " +
+                           state.IniKey() + ";setup" + platform::kProgramSuffix + ":1");
         }
     }
     int setting = 1;
@@ -204,11 +209,13 @@ void MakeShortcuts(InstallState& state, const ShortcutChoice& choice, const std:
         const std::string& name = entry.name.checked;
         if (entry.kind == StartmenuEntry::Kind::Url) {
             if (!choice.startMenu) continue;
-            const std::string url = entry.target.substr(entry.target[0] == '*' || entry.target[0] == '#' ? 1 : 0);
+            const std::string url =
+                entry.target.substr(entry.target[0] == '*' || entry.target[0] == '#' ? 1 : 0);
             if (platform::WriteInternetShortcut(state.startMenuFolder + "/" + name + ".URL", url)) {
                 startFiles.push_back(name);
                 DesktopEntry desktop{name, "", "", {}, "", "", url, {}};
-                const std::string path = ApplicationsFolder() + "/halvo-" + appId + "-" + FileNamePart(name) + ".desktop";
+                const std::string path =
+                    ApplicationsFolder() + "/halvo-" + appId + "-" + FileNamePart(name) + ".desktop";
                 platform::CreateFolderPath(ApplicationsFolder());
                 if (platform::WriteFileAtomic(path.c_str(), DesktopEntryText(desktop), false))
                     desktopEntries.push_back(path);
@@ -257,8 +264,9 @@ void MakeShortcuts(InstallState& state, const ShortcutChoice& choice, const std:
         desktop.workDir = t;
         desktop.icon = link.iconFile;
         desktop.mimeTypes = MimeTypesFor(state, relative);
-        const std::string path = onDesktop ? desktopFolder + "/" + FileNamePart(name) + ".desktop"
-                                           : ApplicationsFolder() + "/halvo-" + appId + "-" + FileNamePart(name) + ".desktop";
+        const std::string path =
+            onDesktop ? desktopFolder + "/" + FileNamePart(name) + ".desktop"
+                      : ApplicationsFolder() + "/halvo-" + appId + "-" + FileNamePart(name) + ".desktop";
         if (!onDesktop) platform::CreateFolderPath(ApplicationsFolder());
         if (platform::WriteFileAtomic(path.c_str(), DesktopEntryText(desktop), false)) {
             platform::SetPermissionBits(path, 0755);  // desktops run only trusted (executable) entries
@@ -279,7 +287,8 @@ void MakeShortcuts(InstallState& state, const ShortcutChoice& choice, const std:
                 record.Write("UninstallDesktopFiles", Join(desktopFiles).c_str());
                 record.Write("UninstallDesktopFolder", desktopFolder.c_str());
             }
-            if (!desktopEntries.empty()) record.Write("UninstallDesktopEntries", Join(desktopEntries).c_str());
+            if (!desktopEntries.empty())
+                record.Write("UninstallDesktopEntries", Join(desktopEntries).c_str());
         }
     }
     STRING keyText(key.c_str());

@@ -48,17 +48,21 @@ void ResponseDriver::Unanswered(const std::string& what) {
 void ResponseDriver::ScriptBoxes(const std::string& caption, const std::string& titleQuestion,
                                  const std::string& titleInfo) {
     winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
-    aut::AddScriptedAnswer({aut::Match::Text(titleInfo), {aut::Action::ClickOn({aut::Match::Id(IDOK)})}, true});
+    aut::AddScriptedAnswer(
+        {aut::Match::Text(titleInfo), {aut::Action::ClickOn({aut::Match::Id(IDOK)})}, true});
     const std::string cancel = Value("CancelAnswer");
     if (Is(cancel, "yes") || Is(cancel, "no")) {
-        aut::AddScriptedAnswer(
-            {aut::Match::Text(caption), {aut::Action::ClickOn({aut::Match::Id(Is(cancel, "yes") ? IDYES : IDNO)})}, true});
+        aut::AddScriptedAnswer({aut::Match::Text(caption),
+                                {aut::Action::ClickOn({aut::Match::Id(Is(cancel, "yes") ? IDYES : IDNO)})},
+                                true});
     }
     const std::string retry = Value("RetryExtract");
     if (Is(retry, "no")) {
-        aut::AddScriptedAnswer({aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
+        aut::AddScriptedAnswer(
+            {aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
     } else if (Is(retry, "yes")) {
-        aut::AddScriptedAnswer({aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDYES)})}, false});
+        aut::AddScriptedAnswer(
+            {aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDYES)})}, false});
     }
 }
 

@@ -25,7 +25,8 @@ public:
 
     // Scripted answers for the boxes: titleFinal (information boxes), the frame caption (the cancel
     // question) and titleQuestion (the extraction question).
-    void ScriptBoxes(const std::string& caption, const std::string& titleQuestion, const std::string& titleInfo);
+    void ScriptBoxes(const std::string& caption, const std::string& titleQuestion,
+                     const std::string& titleInfo);
 
     // Drives wizard on a thread of its own until Stop.
     void Start(SETUPDIALOGBOX& wizard);

@@ -4,20 +4,19 @@
 
 #include "setup/engine/description.h"
 #include "setup/engine/exit_codes.h"
+#include "setup/engine/install_state.h"
 #include "setup/engine/installation.h"
-#include "vostel/os/halvoapp.h"
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
 #include "setup/resources/setup_ids.h"
+#include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
-#include "setup/engine/install_state.h"
 
 namespace setup {
 
 namespace {
-
 
 int NotBuilt(const char* job) {
     LOGIT("SETUP::%s is not built yet\n", job);

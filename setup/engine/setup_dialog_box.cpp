@@ -54,7 +54,8 @@ void SETUPDIALOGBOX::SetDriven(bool value) {
 }
 
 SETUPDIALOGBOX::SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, int subtitleFontSize)
-    : subtitleFontSize_(subtitleFontSize), caption_(caption ? caption : ""),
+    : subtitleFontSize_(subtitleFontSize),
+      caption_(caption ? caption : ""),
       cancelQuestion_(cancelQuestion ? cancelQuestion : "") {
     halvo::ui::StartWindowSystem();
     RegisterHline3D();
@@ -66,8 +67,9 @@ SETUPDIALOGBOX::SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, 
     ShowWindow(GetDlgItem(frame_, IDC_PLACEHOLDER), SW_HIDE);
     line1_ = CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, frame_,
                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kLineTop)), nullptr, nullptr);
-    line2_ = CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, frame_,
-                            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kLineBottom)), nullptr, nullptr);
+    line2_ =
+        CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, frame_,
+                       reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kLineBottom)), nullptr, nullptr);
     PlaceLines();
 }
 
@@ -114,7 +116,8 @@ INT_PTR SETUPDIALOGBOX::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             int id = LOWORD(wParam);
             if (id == IDOK) id = IDC_NEXT;  // Enter means Next
             if (id == IDC_BACK || id == IDC_NEXT) {
-                if (IsWindowEnabled(GetDlgItem(hwnd, id)) && IsWindowVisible(GetDlgItem(hwnd, id))) self->EndPage(id);
+                if (IsWindowEnabled(GetDlgItem(hwnd, id)) && IsWindowVisible(GetDlgItem(hwnd, id)))
+                    self->EndPage(id);
                 return TRUE;
             }
             if (id == IDCANCEL) {
@@ -168,8 +171,9 @@ void SETUPDIALOGBOX::EndPage(int button) {
 }
 
 HWND SETUPDIALOGBOX::CreatePage(const SETUPSTEP& step) {
-    HWND page = CreateDialogParam(Startup().resourceLibrary, MAKEINTRESOURCE(static_cast<unsigned>(step.templateId)),
-                                  frame_, PageProc, reinterpret_cast<LPARAM>(this));
+    HWND page =
+        CreateDialogParam(Startup().resourceLibrary, MAKEINTRESOURCE(static_cast<unsigned>(step.templateId)),
+                          frame_, PageProc, reinterpret_cast<LPARAM>(this));
     if (!page) return nullptr;
     SetWindowLongPtr(page, GWLP_ID, step.templateId);
     SetWindowLongPtr(page, GWL_EXSTYLE, GetWindowLongPtr(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
@@ -188,8 +192,8 @@ int SETUPDIALOGBOX::PageLoop(HWND page) {
     pageSerial_.fetch_add(1);
     if (!driven.load() && !winsys::SomeoneToAnswer(caption_)) {
         // Nobody sees the wizard and nobody drives it: never wait for a click that can't come.
-        winsys::NobodyToAnswer("wizard page", caption_, GetWindowTextString(GetDlgItem(frame_, IDC_PAGE_TITLE)),
-                               "Cancel");
+        winsys::NobodyToAnswer("wizard page", caption_,
+                               GetWindowTextString(GetDlgItem(frame_, IDC_PAGE_TITLE)), "Cancel");
         return kResultCancel;
     }
     inPageLoop_.store(true);
@@ -251,10 +255,14 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
         SetFocus(goOn);
 
         auto* hookData = reinterpret_cast<void*>(reinterpret_cast<std::intptr_t>(step.page));
-        if (hook_) hook_(5, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page), step.userData, hookData);
+        if (hook_)
+            hook_(5, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page),
+                  step.userData, hookData);
         pageCommand_ = nullptr;
         int result = step.page ? step.page(*this, page) : PageLoop(page);
-        if (hook_) hook_(6, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page), result, hookData);
+        if (hook_)
+            hook_(6, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page),
+                  result, hookData);
         pageCommand_ = nullptr;
         page_.store(nullptr);
         DestroyWindow(page);

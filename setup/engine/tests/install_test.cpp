@@ -52,10 +52,12 @@ protected:
 
     void SetUp_Registry() {
         // Running as root the machine-wide folders would be the real ones: point them here.
-        REGISTRY version(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", nullptr, REGISTRY_CREATE);
+        REGISTRY version(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", nullptr,
+                         REGISTRY_CREATE);
         version.Write("ProgramFilesDir", Path("apps").c_str());
-        REGISTRY folders(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                         nullptr, REGISTRY_CREATE);
+        REGISTRY folders(HKEY_LOCAL_MACHINE,
+                         "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", nullptr,
+                         REGISTRY_CREATE);
         folders.Write("Common Programs", Path("common/Programs").c_str());
     }
 
@@ -64,7 +66,8 @@ protected:
         Put(program_ + "/setup.cfg",
             "AppName=Note\r\nAppVersion=" + version +
                 "\r\nIniKey=Note\r\nStartmenuName=Note\r\nInstallPath=Note\r\nUninstallIcon=note.png\r\n"
-                "CopyToDest=setup|setupenglish.so\r\n" + extra);
+                "CopyToDest=setup|setupenglish.so\r\n" +
+                extra);
         Pack(files);
     }
 
@@ -137,19 +140,26 @@ protected:
         return out;
     }
 
-    static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static bool Has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
 
     std::string program_;
     std::string target_;
 };
 
 #define EXPECT_HAS(text, part) EXPECT_TRUE(Has(text, part)) << "missing \"" << (part) << "\" in:\n" << (text)
-#define EXPECT_LACKS(text, part) EXPECT_FALSE(Has(text, part)) << "unexpected \"" << (part) << "\" in:\n" << (text)
+#define EXPECT_LACKS(text, part) \
+    EXPECT_FALSE(Has(text, part)) << "unexpected \"" << (part) << "\" in:\n" << (text)
 
-const Tree kVersion1 = {{"note", "#!/bin/sh\necho one\n"}, {"note.png", "png"}, {"docs/readme.txt", "one\n"},
-                        {"dummy.tmp", ""}, {"settings.ini", "mine=1\n"}};
-const Tree kVersion2 = {{"note", "#!/bin/sh\necho two\n"}, {"note.png", "png2"}, {"docs/readme.txt", "two\n"},
-                        {"docs/new.txt", "new\n"}, {"dummy.tmp", ""}, {"settings.ini", "theirs=2\n"}};
+const Tree kVersion1 = {{"note", "#!/bin/sh\necho one\n"},
+                        {"note.png", "png"},
+                        {"docs/readme.txt", "one\n"},
+                        {"dummy.tmp", ""},
+                        {"settings.ini", "mine=1\n"}};
+const Tree kVersion2 = {
+    {"note", "#!/bin/sh\necho two\n"}, {"note.png", "png2"}, {"docs/readme.txt", "two\n"},
+    {"docs/new.txt", "new\n"},         {"dummy.tmp", ""},    {"settings.ini", "theirs=2\n"}};
 
 const char* kShortcuts =
     "StartmenuOpts=Note;*note;;note.png:0|Read me;note;docs/readme.txt|Web;https://www.halvo.example/\r\n"
@@ -227,9 +237,11 @@ TEST_F(SetupInstallTest, NewInstallationRegistersEverything) {
 
     // The hooks in order, with the install mode on the copy call.
     std::string hooks;
-    for (std::size_t at = run.err.find("testhook "); at != std::string::npos; at = run.err.find("testhook ", at + 1))
+    for (std::size_t at = run.err.find("testhook "); at != std::string::npos;
+         at = run.err.find("testhook ", at + 1))
         hooks += run.err.substr(at + 9, run.err.find('\n', at) - at - 9) + ";";
-    EXPECT_HAS(hooks, "SetupHook 1 <null>;NewSetupHook 0 0;NewSetupHook 1 9;NewSetupHook 5 1;NewSetupHook 6 1;");
+    EXPECT_HAS(hooks,
+               "SetupHook 1 <null>;NewSetupHook 0 0;NewSetupHook 1 9;NewSetupHook 5 1;NewSetupHook 6 1;");
     EXPECT_HAS(hooks, "NewSetupHook 7 0;SetupHook 8 " + target_ + ";NewSetupHook 8 0;");
     EXPECT_HAS(hooks, "NewSetupHook 9 0;NewSetupHook 10 0;");
     EXPECT_HAS(hooks, "NewSetupHook 6 7;SetupHook 2 " + target_ + ";NewSetupHook 2 1;");
@@ -287,7 +299,8 @@ TEST_F(SetupInstallTest, CancelAtEachPage) {
         fs::remove_all(Path("registry"));
         SetUp_Registry();
         Product("1.0", kVersion1);
-        Response("AcceptLicence=1\r\nCancelAt=" + std::to_string(c.step) + "\r\nCancelAnswer=" + c.answer + "\r\n");
+        Response("AcceptLicence=1\r\nCancelAt=" + std::to_string(c.step) + "\r\nCancelAnswer=" + c.answer +
+                 "\r\n");
         const RunResult run = Run();
         EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err;
         EXPECT_EQ(fs::exists(target_ + "/note"), c.installed) << what;
@@ -315,8 +328,8 @@ TEST_F(SetupInstallTest, HostileArchiveInstallsNothingOutside) {
     Product("1.0", {{"note", "x"}});
     // Entries climbing out and an absolute one, after a sound entry.
     const std::string script = "import zipfile\nz = zipfile.ZipFile('" + program_ +
-                               "/setup.fil', 'w')\nfor n in ['note', '../escape.txt', '" + Path("abs-escape.txt") +
-                               "']:\n    z.writestr(n, 'evil')\nz.close()\n";
+                               "/setup.fil', 'w')\nfor n in ['note', '../escape.txt', '" +
+                               Path("abs-escape.txt") + "']:\n    z.writestr(n, 'evil')\nz.close()\n";
     Put(Path("make.py"), script);
     ASSERT_EQ(std::system(("python3 '" + Path("make.py") + "'").c_str()), 0);
     Response("AcceptLicence=1\r\nRetryExtract=No\r\nCancelAnswer=Yes\r\n");

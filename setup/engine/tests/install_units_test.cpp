@@ -26,9 +26,9 @@ TEST(InstallVersions, DottedNumbersCompareAsNumbers) {
         const char* b;
         int order;
     } cases[] = {
-        {"4.9", "4.10", -1}, {"4.10", "4.9", 1}, {"5.0", "5.0", 0}, {"5", "5.0", 0},  {"5.0.1", "5.0", 1},
-        {"4.9b", "4.10", 1},  // not both numbers: text, case ignored
-        {"ABC", "abc", 0},   {"", "1.0", -1},   {"1..2", "1.2", -1},
+        {"4.9", "4.10", -1}, {"4.10", "4.9", 1},  {"5.0", "5.0", 0},   {"5", "5.0", 0},
+        {"5.0.1", "5.0", 1}, {"4.9b", "4.10", 1},  // not both numbers: text, case ignored
+        {"ABC", "abc", 0},   {"", "1.0", -1},     {"1..2", "1.2", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(setup::CompareVersions(c.a, c.b), c.order) << c.a << " vs " << c.b;
 }
@@ -49,7 +49,8 @@ TEST(InstallTargetFolder, BareFoldersGetTheProductName) {
          "/srv/apps/a-very-long-folder-name-that-goes-on-and-on-well-beyond-sixty-four-characters/x"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(setup::SettleTargetFolder(c.typed, "Note", "/home/u", "/home/u/.local/opt/"), c.settled) << c.typed;
+        EXPECT_EQ(setup::SettleTargetFolder(c.typed, "Note", "/home/u", "/home/u/.local/opt/"), c.settled)
+            << c.typed;
 }
 
 TEST(InstallProgress, SixtyFourBitsAndEmptyArchives) {
@@ -58,11 +59,17 @@ TEST(InstallProgress, SixtyFourBitsAndEmptyArchives) {
         std::uint64_t total;
         int percent;
     } cases[] = {
-        {0, 0, 100},   {0, 100, 0}, {50, 100, 50}, {99, 100, 99}, {100, 100, 100}, {150, 100, 100},
+        {0, 0, 100},
+        {0, 100, 0},
+        {50, 100, 50},
+        {99, 100, 99},
+        {100, 100, 100},
+        {150, 100, 100},
         {3000000000ULL, 4000000000ULL, 75},  // beyond 32 bits
         {UINT64_MAX / 2, UINT64_MAX, 49},
     };
-    for (const Case& c : cases) EXPECT_EQ(setup::ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+    for (const Case& c : cases)
+        EXPECT_EQ(setup::ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
 TEST(DesktopEntries, ValuesAndExecAreEscaped) {
@@ -74,7 +81,9 @@ TEST(DesktopEntries, ValuesAndExecAreEscaped) {
     } cases[] = {
         {"/opt/Note/note", {}, "/opt/Note/note"},
         {"/opt/My Note/note", {"docs/read me.txt"}, "\"/opt/My Note/note\" \"docs/read me.txt\""},
-        {"/opt/n", {"$HOME", "a\"b", "`x`", "50%"}, "/opt/n \"\\\\$HOME\" \"a\\\\\"b\" \"\\\\`x\\\\`\" \"50%%\""},
+        {"/opt/n",
+         {"$HOME", "a\"b", "`x`", "50%"},
+         "/opt/n \"\\\\$HOME\" \"a\\\\\"b\" \"\\\\`x\\\\`\" \"50%%\""},
         {"/opt/n", {"back\\slash"}, "/opt/n \"back\\\\\\\\slash\""},
         {"/opt/n", {"line\nbreak"}, "/opt/n \"line\\nbreak\""},
     };
@@ -115,7 +124,8 @@ TEST_F(CopyJournalTest, RollbackRestoresCommitKeeps) {
         const Tree before = Read(target);
         setup::CopyTransaction copy;
         ASSERT_TRUE(copy.Begin(target));
-        for (const char* name : {"a", "sub/b", "new/deep/c", "new/", "a"}) ASSERT_TRUE(copy.Touch(name)) << name;
+        for (const char* name : {"a", "sub/b", "new/deep/c", "new/", "a"})
+            ASSERT_TRUE(copy.Touch(name)) << name;
         EXPECT_FALSE(copy.Touch("../outside"));
         EXPECT_FALSE(copy.Touch("/abs"));
         // What the copy does: replace (remove, create) and create.
@@ -125,8 +135,12 @@ TEST_F(CopyJournalTest, RollbackRestoresCommitKeeps) {
         Put(target + "/new/deep/c", "c");
         if (commit) {
             ASSERT_TRUE(copy.Commit());
-            EXPECT_EQ(Read(target), (Tree{{"a", "new a"}, {"sub", "<folder>"}, {"sub/b", "old b"}, {"new", "<folder>"},
-                                          {"new/deep", "<folder>"}, {"new/deep/c", "c"}}));
+            EXPECT_EQ(Read(target), (Tree{{"a", "new a"},
+                                          {"sub", "<folder>"},
+                                          {"sub/b", "old b"},
+                                          {"new", "<folder>"},
+                                          {"new/deep", "<folder>"},
+                                          {"new/deep/c", "c"}}));
         } else {
             copy.Rollback();
             EXPECT_EQ(Read(target), before);
@@ -151,13 +165,16 @@ TEST_F(CopyJournalTest, RecoveryFinishesOrRollsBack) {
         setup::CopyTransaction::Recovered outcome;
     } cases[] = {
         // Killed before the mark: put back, remove created, a cut last line is ignored.
-        {"A a\nC n\nD d\nC d/e\nA b", {{"a", "old a"}, {"b", "new b"}},
+        {"A a\nC n\nD d\nC d/e\nA b",
+         {{"a", "old a"}, {"b", "new b"}},
          setup::CopyTransaction::Recovered::RolledBack},
         // Killed after the mark: the new files stay, the aside copies go.
-        {"A a\nC n\nD d\nC d/e\nCOMMIT\n", {{"a", "new a"}, {"b", "new b"}, {"n", "n"}, {"d", "<folder>"}, {"d/e", "e"}},
+        {"A a\nC n\nD d\nC d/e\nCOMMIT\n",
+         {{"a", "new a"}, {"b", "new b"}, {"n", "n"}, {"d", "<folder>"}, {"d/e", "e"}},
          setup::CopyTransaction::Recovered::Finished},
         // Hostile lines name nothing outside.
-        {"C ../../victim\nA /etc/passwd\n", {{"a", "new a"}, {"b", "new b"}, {"n", "n"}, {"d", "<folder>"}, {"d/e", "e"}},
+        {"C ../../victim\nA /etc/passwd\n",
+         {{"a", "new a"}, {"b", "new b"}, {"n", "n"}, {"d", "<folder>"}, {"d/e", "e"}},
          setup::CopyTransaction::Recovered::RolledBack},
     };
     Put(Path("victim"), "keep");
@@ -192,7 +209,8 @@ class CopyStepTest : public SandboxTest {};
 
 TEST_F(CopyStepTest, FullDiskAtEveryWriteRollsBack) {
     Tree product;
-    for (int i = 0; i < 6; ++i) product["d" + std::to_string(i % 2) + "/f" + std::to_string(i)] = std::string(3000 + i, 'p');
+    for (int i = 0; i < 6; ++i)
+        product["d" + std::to_string(i % 2) + "/f" + std::to_string(i)] = std::string(3000 + i, 'p');
     product["dummy.tmp"] = "";
     const std::string tree = Path("tree");
     for (const auto& [name, bytes] : product) {
@@ -208,7 +226,8 @@ TEST_F(CopyStepTest, FullDiskAtEveryWriteRollsBack) {
     const auto before = [&] {
         Tree t;
         for (const auto& e : fs::recursive_directory_iterator(target))
-            t[fs::relative(e.path(), target).string()] = e.is_regular_file() ? Slurp(e.path().string()) : "<folder>";
+            t[fs::relative(e.path(), target).string()] =
+                e.is_regular_file() ? Slurp(e.path().string()) : "<folder>";
         return t;
     };
     const Tree old = before();

@@ -47,7 +47,8 @@ protected:
 };
 
 TEST_F(WizardWalkTest, ButtonsMoveThroughTheSteps) {
-    constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kSkip = setup::kResultSkip, kCancel = setup::kResultCancel;
+    constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kSkip = setup::kResultSkip,
+                  kCancel = setup::kResultCancel;
     struct Case {
         const char* what;
         std::vector<int> buttons;
@@ -57,10 +58,19 @@ TEST_F(WizardWalkTest, ButtonsMoveThroughTheSteps) {
         int reports;
     } cases[] = {
         {"a first step that skips goes on", {kSkip, kNext, kCancel}, nullptr, {1, 2, 3}, 1, 0},
-        {"skip repeats the way it came", {kNext, kNext, kBack, kSkip, kNext, kNext, kCancel}, nullptr,
-         {1, 2, 3, 2, 1, 2, 3}, 1, 0},
+        {"skip repeats the way it came",
+         {kNext, kNext, kBack, kSkip, kNext, kNext, kCancel},
+         nullptr,
+         {1, 2, 3, 2, 1, 2, 3},
+         1,
+         0},
         {"Back on the first step stays there", {kBack, kNext, kNext, kCancel}, nullptr, {1, 1, 2, 3}, 1, 1},
-        {"Cancel answered No shows the step again", {kNext, kCancel, kNext, kCancel}, "No", {1, 2, 2, 3}, 1, 0},
+        {"Cancel answered No shows the step again",
+         {kNext, kCancel, kNext, kCancel},
+         "No",
+         {1, 2, 2, 3},
+         1,
+         0},
         {"Cancel answered Yes ends the wizard", {kNext, kCancel}, "Yes", {1, 2}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -75,7 +85,8 @@ TEST_F(WizardWalkTest, ButtonsMoveThroughTheSteps) {
         aut::ClearScriptedAnswers();
         if (c.cancelAnswer) {
             aut::AddScriptedAnswer({aut::Match::Text("Walk"),
-                                    {aut::Action::ClickOn({aut::Match::Id(std::string(c.cancelAnswer) == "Yes" ? IDYES : IDNO)})},
+                                    {aut::Action::ClickOn({aut::Match::Id(
+                                        std::string(c.cancelAnswer) == "Yes" ? IDYES : IDNO)})},
                                     true});
         }
         halvo::AssertCounter reports;
