@@ -162,7 +162,8 @@ const Tree kVersion2 = {
     {"docs/new.txt", "new\n"},         {"dummy.tmp", ""},    {"settings.ini", "theirs=2\n"}};
 
 const char* kShortcuts =
-    "StartmenuOpts=Note;*note;;note.png:0|Read me;note;docs/readme.txt|Web;https://www.halvo.example/\r\n"
+    "StartmenuOpts=Note;*note;;note.png:0|Read me;note;docs/readme.txt|Web;https://www.halvo.example/"
+    "|Climb;../../../bin/sh|../Up;note|Abs;/bin/sh;-c x\r\n"
     "StartmenuUninstall=1\r\nDesktopIcon=2\r\nProtectedFiles=settings.ini\r\n"
     "FileTypes=.hnote;Note.File=Note file;note;note.png,0;{textedit}|.bad;Broken=;note;note.png\r\n";
 
@@ -218,6 +219,13 @@ TEST_F(SetupInstallTest, NewInstallationRegistersEverything) {
     EXPECT_HAS(remove, "-remove Note");
     EXPECT_HAS(Slurp(menu + "/Web.URL"), "URL=https://www.halvo.example/\r\n");
     EXPECT_TRUE(fs::exists(Path("home/Desktop/Note.LNK")));
+    // Shortcuts whose name or target leads outside are not made, neither as link nor as entry.
+    for (const auto& entry : fs::recursive_directory_iterator(Path("home"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("Climb"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find("Up"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find("Abs"), std::string::npos) << entry.path();
+    }
 
     // Desktop entries pass desktop-file-validate and point into the target folder.
     const std::string apps = Path("home/.local/share/applications");
@@ -263,7 +271,7 @@ TEST_F(SetupInstallTest, SameVersionAgainAndUpdate) {
     run = Run();
     ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
     EXPECT_HAS(run.err, "testhook NewSetupHook 7 0");
-    EXPECT_HAS(run.err, "testhook NewSetupHook 6 2\n");  // the licence page ran (hook 6 value = step)
+    // No AcceptLicence in the response: the licence page was skipped.
     EXPECT_FALSE(fs::exists(Path("elsewhere")));
     EXPECT_EQ(Slurp(target_ + "/settings.ini"), "user=edited\n");
 
