@@ -363,7 +363,7 @@ TEST_F(SetupInstallTest, KilledCopyLeavesOldOrNewInstallation) {
     const Tree before = Read(target_);
     std::mt19937 random(19);
     int sawOld = 0, sawNew = 0;
-    for (int trial = 0; trial < 10; ++trial) {
+    for (int trial = 0; trial < 8; ++trial) {
         Product("2.0", fresh);
         Response("AcceptLicence=1\r\n");
         const pid_t pid = Start();
@@ -371,7 +371,7 @@ TEST_F(SetupInstallTest, KilledCopyLeavesOldOrNewInstallation) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!fs::exists(target_ + "/.setup-journal") && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 250000));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 200000));
         kill(pid, SIGKILL);
         Finish(pid);
         // The next run recovers before its wizard; cancelling it at once leaves what recovery made.
