@@ -75,6 +75,12 @@ std::string FirstLine(std::string text) {
 int WelcomePage(SETUPDIALOGBOX& wizard, HWND page) {
     InstallState& s = State();
     wizard.SetTitle(std::string(SetupString(IDS_WELCOME_TITLE).CStr()) + s.title.CStr());
+    if (const int icon = s.Number("IdIcon", "0")) {
+        HANDLE image = LoadImage(nullptr, MAKEINTRESOURCE(static_cast<unsigned>(icon)), IMAGE_ICON, 0, 0, 0);
+        if (image)
+            SendMessage(GetDlgItem(wizard.Frame(), IDC_HEADER_ICON), STM_SETIMAGE, IMAGE_ICON,
+                        reinterpret_cast<LPARAM>(image));
+    }
     wizard.SetSubtitle(FirstLine(s.Text("WelcomeMsg")));
     const std::string recordedPath = ReadUninstallValue(s.IniKey(), "UninstallPath");
     const std::string recordedVersion = ReadUninstallValue(s.IniKey(), "DisplayVersion");
@@ -306,6 +312,10 @@ int FinishPage(SETUPDIALOGBOX& wizard, HWND page) {
     wizard.SetSubtitle(
         ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
     SetWindowText(Item(page, IDC_TEASER2), s.Text("FinishMsg").c_str());
+    HANDLE picture = LoadImage(nullptr, MAKEINTRESOURCE(IDC_FINISH_BITMAP), IMAGE_BITMAP, 0, 0, 0);
+    if (picture)
+        SendMessage(Item(page, IDC_FINISH_BITMAP), STM_SETIMAGE, IMAGE_BITMAP,
+                    reinterpret_cast<LPARAM>(picture));
     return wizard.PageLoop(page);
 }
 

@@ -77,6 +77,7 @@ SETUPDIALOGBOX::~SETUPDIALOGBOX() {
     if (frame_) DestroyWindow(frame_);
     if (titleFont_) DeleteObject(titleFont_);
     if (subtitleFont_) DeleteObject(subtitleFont_);
+    if (whiteBrush_) DeleteObject(whiteBrush_);
 }
 
 void SETUPDIALOGBOX::PlaceLines() {
@@ -138,6 +139,13 @@ INT_PTR SETUPDIALOGBOX::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
         case WM_SETUP_ENDPAGE:
             self->ended_ = static_cast<int>(wParam);
             return TRUE;
+        case WM_CTLCOLORSTATIC: {
+            // The header is white: title, subtitle and icon.
+            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+            if (id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE && id != IDC_HEADER_ICON) return FALSE;
+            if (!self->whiteBrush_) self->whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
+            return reinterpret_cast<INT_PTR>(self->whiteBrush_);
+        }
         default:
             return FALSE;
     }

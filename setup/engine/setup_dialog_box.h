@@ -87,6 +87,7 @@ private:
     HWND line2_ = nullptr;
     HFONT titleFont_ = nullptr;
     HFONT subtitleFont_ = nullptr;
+    HBRUSH whiteBrush_ = nullptr;
     int subtitleFontSize_ = -1;
     std::string caption_;
     std::string cancelQuestion_;
