@@ -9,6 +9,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 // A run mode that this version does not carry yet.
 inline constexpr int kExitNotBuilt = 2;
+// The installation wizard was cancelled; nothing was installed (or it was rolled back).
+inline constexpr int kExitCancelled = 4;
 // Not even the English language library could be loaded.
 inline constexpr int kExitNoLanguageLibrary = 99;
 

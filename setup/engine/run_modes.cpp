@@ -4,9 +4,12 @@
 
 #include "setup/engine/description.h"
 #include "setup/engine/exit_codes.h"
+#include "setup/engine/install_state.h"
+#include "setup/engine/installation.h"
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
 #include "setup/resources/setup_ids.h"
+#include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
@@ -14,8 +17,6 @@
 namespace setup {
 
 namespace {
-
-constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 int NotBuilt(const char* job) {
     LOGIT("SETUP::%s is not built yet\n", job);
@@ -27,24 +28,7 @@ int NotBuilt(const char* job) {
 }  // namespace
 
 int RunInstallation() {
-    HASH description;
-    if (!LoadDescription(description, kDescriptionFile)) {
-        ErrorMsgBox(SetupString(IDS_TITLE).CStr(), SetupString(IDS_NO_SETUP_CFG).CStr());
-        return kExitFailed;
-    }
-    PostProcessDescription(description, SetupString(IDS_LANGUAGE_SUFFIX));
-    LOGIT("SETUP::Install %s %s\n", DescriptionText(description, "AppName", "").CStr(),
-          DescriptionText(description, "AppVersion", "").CStr());
-    std::string folder;
-    std::string why;
-    if (!TargetFolderFromInstallPath(description["InstallPath"], OSYS::GetWin32SystemPath(2).CStr(), folder,
-                                     why)) {
-        LOGIT("SETUP::Install %s\n", why.c_str());
-        ErrorMsgBox(SetupString(IDS_TITLE).CStr(), SetupString(IDS_BAD_INSTALL_PATH).CStr());
-        return kExitFailed;
-    }
-    LOGIT("SETUP::Install target folder %s\n", folder.c_str());
-    return NotBuilt("installation");
+    return RunInstallationSequence(HALVOAPP::GetArgValue("RESPONSE", 0));
 }
 
 int RunRemoval(const STRING& key) {

@@ -156,7 +156,7 @@ TEST_F(SetupProgramTest, RunModes) {
          setup::kExitFailed,
          {"SETUP::LoadDescription cannot read setup.cfg"},
          "\"Halvo Setup\": The file setup.cfg is missing"},
-        {{}, true, setup::kExitNotBuilt, {"SETUP::installation is not built yet"}, "installation"},
+        {{}, true, setup::kExitCancelled, {"SETUP::Install cancelled"}, "wizard page"},
         {{"-autodir", "-order"}, false, setup::kExitNotBuilt, {"SETUP::AppMain AUTODIR "}, "order form"},
         {{"-order", "-remove", "X"},
          false,
@@ -188,7 +188,7 @@ TEST_F(SetupProgramTest, DescriptionInTheUsersLanguage) {
     for (const auto& [locale, line] : cases) {
         Set("LANG", locale);
         const RunResult run = Run({});
-        EXPECT_EQ(run.exitCode, setup::kExitNotBuilt) << locale;
+        EXPECT_EQ(run.exitCode, setup::kExitCancelled) << locale;
         EXPECT_HAS(run.log, line) << locale;
     }
 }
@@ -197,7 +197,7 @@ TEST_F(SetupProgramTest, InstallPathBeneathProgramFiles) {
     Install({"english"});
     Put(programDir_ + "/setup.cfg", "AppName=Demo\r\nInstallPath=Halvo\\\\Demo\r\n");
     RunResult run = Run({});
-    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_EQ(run.exitCode, setup::kExitCancelled);
     EXPECT_HAS(run.log, "/Halvo/Demo\r\n");
     EXPECT_HAS(run.log, "SETUP::Install target folder /");
 

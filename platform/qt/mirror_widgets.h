@@ -1,0 +1,28 @@
+// The Qt widget for each window class of the model (push button, check box, list, tree, ...) and
+// how it is brought up to the model's state: text, check, items, selection, value, enabled and
+// shown. The widgets never change state on their own; the model is the only source.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "platform/winsys/display_driver.h"
+
+namespace winsys::qt {
+
+// Makes the widget of a window (parent: the parent window's widget; null for a top-level window).
+QWidget* MakeMirror(const WindowInfo& info, QWidget* parent);
+// Brings the widget up to the model's state of hwnd (on the window's own thread it also asks the
+// control for what only messages tell: ranges, column headers, the open drop-down).
+void RefreshMirror(HWND hwnd, QWidget* widget);
+// The Qt font for a font of the model; the original platform's dialog-font names mean the
+// system's dialog font.
+QFont QtFont(const FontSpec& spec);
+// A caption as a label shows it: "&&" is "&", a single "&" marks the mnemonic and is dropped.
+QString LabelText(const std::string& text);
+// The handle a widget shows, kept on the widget; null for widgets that are no window's.
+HWND HandleOf(const QWidget* widget);
+
+}  // namespace winsys::qt

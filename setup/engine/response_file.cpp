@@ -1,0 +1,171 @@
+#include "setup/engine/response_file.h"
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/winsys/automation.h"
+#include "platform/winsys/winsys.h"
+#include "setup/engine/description.h"
+#include "setup/resources/setup_ids.h"
+#include "vostel/os/logit.h"
+
+namespace setup {
+
+namespace aut = winsys::automation;
+
+namespace {
+
+bool Is(const std::string& value, const char* word) {
+    return strcasecmp(value.c_str(), word) == 0;
+}
+
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}  // namespace
+
+bool ResponseDriver::Load(const std::string& path, std::string& why) {
+    if (!LoadDescription(answers_, path.c_str())) {
+        why = "the response file " + path + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
+std::string ResponseDriver::Value(const char* key) {
+    return DescriptionText(answers_, key, "").CStr();
+}
+
+void ResponseDriver::Unanswered(const std::string& what) {
+    winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
+    winsys::NobodyToAnswer("response file", "unattended installation", what, "");
+    std::_Exit(winsys::kUnansweredExitCode);  // NobodyToAnswer ends the process under Exit; never here
+}
+
+void ResponseDriver::ScriptBoxes(const std::string& caption, const std::string& titleQuestion,
+                                 const std::string& titleInfo) {
+    winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
+    aut::AddScriptedAnswer(
+        {aut::Match::Text(titleInfo), {aut::Action::ClickOn({aut::Match::Id(IDOK)})}, true});
+    const std::string cancel = Value("CancelAnswer");
+    if (Is(cancel, "yes") || Is(cancel, "no")) {
+        aut::AddScriptedAnswer({aut::Match::Text(caption),
+                                {aut::Action::ClickOn({aut::Match::Id(Is(cancel, "yes") ? IDYES : IDNO)})},
+                                true});
+    }
+    const std::string retry = Value("RetryExtract");
+    if (Is(retry, "no")) {
+        aut::AddScriptedAnswer(
+            {aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
+    } else if (Is(retry, "yes")) {
+        aut::AddScriptedAnswer(
+            {aut::Match::Text(titleQuestion), {aut::Action::ClickOn({aut::Match::Id(IDYES)})}, false});
+    }
+}
+
+void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
+    SETUPDIALOGBOX::SetDriven(true);
+    stop_ = false;
+    thread_ = std::thread([this, &wizard] { Drive(wizard); });
+}
+
+void ResponseDriver::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    SETUPDIALOGBOX::SetDriven(false);
+}
+
+void ResponseDriver::Drive(SETUPDIALOGBOX& wizard) {
+    unsigned seen = 0;
+    while (!stop_) {
+        const unsigned serial = wizard.PageSerial();
+        HWND page = wizard.Page();
+        if (serial == seen || !page || !wizard.InPageLoop()) {
+            Pause();
+            continue;
+        }
+        seen = serial;
+        AnswerPage(wizard, wizard.CurrentStep(), page);
+    }
+}
+
+void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
+    HWND frame = wizard.Frame();
+    auto check = [&](const aut::Outcome& outcome) {
+        if (!outcome && !stop_ && wizard.PageSerial() != 0 && IsWindow(page))
+            LOGIT("SETUP::Response %s\n", outcome.message.c_str());
+    };
+    const std::string cancelAt = Value("CancelAt");
+    if (!cancelled_ && !cancelAt.empty() && LeadingNumber(cancelAt.c_str()) == step) {
+        cancelled_ = true;
+        if (step == 4) {
+            // The copy page takes Cancel once the copy thread lets it.
+            while (!stop_ && IsWindow(page) && !aut::Enabled(GetDlgItem(frame, IDCANCEL))) Pause();
+        }
+        check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+        return;
+    }
+    switch (step) {
+        case 1: {
+            const std::string mode = Value("InstallMode");
+            if (mode.empty()) break;
+            const int id = Is(mode, "same") ? IDC_RADIO2 : Is(mode, "update") ? IDC_RADIO3 : IDC_RADIO1;
+            if (!aut::Enabled(GetDlgItem(page, id)))
+                Unanswered("InstallMode=" + mode + " is not offered on the welcome page");
+            check(aut::SetCheck(GetDlgItem(page, id), BST_CHECKED));
+            break;
+        }
+        case 2:
+            if (Value("AcceptLicence") != "1")
+                Unanswered("the licence page needs AcceptLicence=1 in the response file");
+            check(aut::SetCheck(GetDlgItem(page, IDC_CHECK), BST_CHECKED));
+            break;
+        case 3: {
+            const std::string folder = Value("TargetFolder");
+            if (!folder.empty() && aut::Enabled(GetDlgItem(page, IDC_EDIT)))
+                check(aut::TypeText(GetDlgItem(page, IDC_EDIT), folder));
+            break;
+        }
+        case 4: {
+            // Wait for the copy thread: Next (done) or Back (abandoned) comes back.
+            HWND next = GetDlgItem(frame, IDC_NEXT);
+            HWND cancel = GetDlgItem(frame, IDCANCEL);
+            // The copy thread enables Cancel last, once it is done.
+            while (!stop_ && IsWindow(page) && wizard.Page() == page && !aut::Enabled(cancel)) Pause();
+            if (stop_ || wizard.Page() != page) return;
+            if (!aut::Enabled(next)) {
+                if (Value("CancelAnswer").empty())
+                    Unanswered("the copy was abandoned; CancelAnswer=Yes in the response file ends the run");
+                check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+                return;
+            }
+            if (copyMovesOn_) return;
+            break;
+        }
+        case 5: {
+            const std::string menu = Value("StartMenu");
+            if (!menu.empty()) {
+                const int id = Is(menu, "all") ? IDC_RADIO2 : Is(menu, "none") ? IDC_RADIO3 : IDC_RADIO1;
+                if (!aut::Enabled(GetDlgItem(page, id))) Unanswered("StartMenu=" + menu + " is not offered");
+                check(aut::SetCheck(GetDlgItem(page, id), BST_CHECKED));
+            }
+            const std::string desktop = Value("Desktop");
+            HWND box = GetDlgItem(page, IDC_CHECK);
+            if (!desktop.empty() && aut::Visible(box))
+                check(aut::SetCheck(box, desktop == "1" ? BST_CHECKED : BST_UNCHECKED));
+            break;
+        }
+        case 7:
+            check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+            return;
+        default:
+            break;
+    }
+    // A page moved on by itself (NoCopyComplete) needs no click.
+    if (wizard.Page() == page && !stop_) check(aut::Click(GetDlgItem(frame, IDC_NEXT)));
+}
+
+}  // namespace setup

@@ -1,0 +1,102 @@
+// SETUPDIALOGBOX: the wizard frame of setup (template 10702 of the language library) with its
+// white header (title, subtitle, icon), the page area, the two 3-D lines (HLINE3D) and the
+// Back/Next/Cancel buttons, and the walk through a table of steps. Each step's page is a child
+// dialog over the page area; its page function fills it, runs the page loop and returns the
+// button that ended the page.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "platform/winsys/winsys.h"
+#include "setup/engine/hook_library.h"
+
+namespace setup {
+
+inline constexpr UINT WM_SETUP_FOCUS = WM_USER + 9;     // 1033: wParam the control to focus
+inline constexpr UINT WM_SETUP_ENDPAGE = WM_USER + 65;  // 1089: wParam the button that ended the page
+inline constexpr int kResultSkip = -1;
+inline constexpr int kResultCancel = 0;
+
+class SETUPDIALOGBOX;
+using PAGEFN = int (*)(SETUPDIALOGBOX& wizard, HWND page);
+
+struct SETUPSTEP {
+    int idstep;
+    int title;
+    int subtitle;
+    int templateId;
+    int pageOption;
+    PAGEFN page;
+    int userData;
+};
+
+inline constexpr int kStepEnd = 9;
+inline constexpr int kInstallSteps = 7 + 7 + 1;  // the steps, room for seven more, the end marker
+
+// The installation's table: welcome, licence, folder, copy, shortcuts, advertise, finish, seven
+// free entries and the end marker.
+void BuildInstallSteps(SETUPSTEP (&steps)[kInstallSteps]);
+
+// The class "HalvoWinClassHline3D": a two-unit line in the button shadow and highlight colours.
+void RegisterHline3D();
+
+class SETUPDIALOGBOX {
+public:
+    SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, int subtitleFontSize);
+    ~SETUPDIALOGBOX();
+    SETUPDIALOGBOX(const SETUPDIALOGBOX&) = delete;
+    SETUPDIALOGBOX& operator=(const SETUPDIALOGBOX&) = delete;
+
+    void SetHook(NEWSETUPHOOKFN hook) { hook_ = hook; }
+    // Walks steps up to the step numbered lastStep: 1 when it was left, 0 when cancelled.
+    int Run(SETUPSTEP* steps, int lastStep);
+
+    // Shows the frame and the page and runs messages until a button ends the page; returns it.
+    int PageLoop(HWND page);
+    // Ends the page loop with the button (posted).
+    void EndPage(int button);
+    // A page's own buttons (ids of the page template) go here while its loop runs.
+    void OnPageCommand(std::function<void(int id)> handler) { pageCommand_ = std::move(handler); }
+
+    HWND Frame() const { return frame_; }
+    HWND Page() const { return page_.load(); }
+    int CurrentStep() const { return currentStep_.load(); }
+    // Counts pages shown, so a watcher sees a step shown again.
+    unsigned PageSerial() const { return pageSerial_.load(); }
+    // The page loop runs (set while messages are being taken for the current page).
+    bool InPageLoop() const { return inPageLoop_.load(); }
+    const std::string& Caption() const { return caption_; }
+
+    void SetTitle(const std::string& text);
+    void SetSubtitle(const std::string& text);
+
+    // Whether nobody drives the wizard when no person sees it: the unattended driver says so.
+    static void SetDriven(bool driven);
+
+private:
+    static INT_PTR FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND CreatePage(const SETUPSTEP& step);
+    void PlaceLines();
+
+    HWND frame_ = nullptr;
+    std::atomic<HWND> page_{nullptr};
+    HWND line1_ = nullptr;
+    HWND line2_ = nullptr;
+    HFONT titleFont_ = nullptr;
+    HFONT subtitleFont_ = nullptr;
+    HBRUSH whiteBrush_ = nullptr;
+    int subtitleFontSize_ = -1;
+    std::string caption_;
+    std::string cancelQuestion_;
+    NEWSETUPHOOKFN hook_ = nullptr;
+    std::function<void(int id)> pageCommand_;
+    std::atomic<int> currentStep_{0};
+    std::atomic<unsigned> pageSerial_{0};
+    std::atomic<bool> inPageLoop_{false};
+    int ended_ = -2;  // the button that ended the page loop, -2 while it runs
+};
+
+}  // namespace setup
