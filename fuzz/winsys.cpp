@@ -189,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     std::vector<HWND> pool;  // live and destroyed handles alike
     std::vector<HTREEITEM> items;
+    std::vector<UINT_PTR> threadTimers;
     auto pick = [&]() -> HWND {
         return pool.empty() ? nullptr
                             : pool[static_cast<std::size_t>(in.Small(static_cast<int>(pool.size())))];
@@ -306,9 +307,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            default:
-                SetTimer(pick(), static_cast<UINT_PTR>(in.Small(3) + 1), 10, nullptr);
+            default: {
+                HWND hwnd = pick();
+                UINT_PTR id = SetTimer(hwnd, static_cast<UINT_PTR>(in.Small(3) + 1), 10, nullptr);
+                if (!hwnd && id) threadTimers.push_back(id);  // a window's timers go with it; these do not
                 break;
+            }
         }
         EnumWindows(CheckTopLevel, 0);
     }
@@ -316,6 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND hwnd : tops) DestroyWindow(hwnd);
+    for (UINT_PTR id : threadTimers) KillTimer(nullptr, id);
     for (HWND hwnd : pool) {
         if (IsWindow(hwnd)) __builtin_trap();  // everything went with its top-level window
     }
