@@ -252,10 +252,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   items[static_cast<std::size_t>(in.Small(static_cast<int>(items.size())))]);
                 if (msg == UDM_GETPOS32 || msg == EM_SETSEL)
                     l = msg == EM_SETSEL ? static_cast<LPARAM>(in.Small(20) - 1) : 0;
+                HWND target = pick();
+                // The status bar reads WM_USER+1.. as SB_* with pointers (the numbers the progress
+                // bar uses plainly): a program would never send it those with numbers.
+                char cls[32] = "";
+                GetClassName(target, cls, sizeof cls);
+                if (std::string(cls) == STATUSCLASSNAME && msg >= WM_USER && msg <= WM_USER + 20)
+                    msg = WM_NULL;
                 if (in.Small(2)) {
-                    SendMessage(pick(), msg, w, l);
+                    SendMessage(target, msg, w, l);
                 } else {
-                    PostMessage(pick(), msg, w, l);
+                    PostMessage(target, msg, w, l);
                 }
                 break;
             }
