@@ -31,6 +31,8 @@ struct Object {
     int style = 0;
     int width = 0, height = 0;
     unsigned resourceId = 0;
+    HINSTANCE module = nullptr;
+    std::string resourceName;
 };
 
 struct Context {
@@ -377,6 +379,8 @@ HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height
         return Make(object);
     }
     platform::ResourceName resource = id ? platform::ResourceName(id) : platform::ResourceName(name);
+    object.module = module;
+    if (!id) object.resourceName = name;
     std::optional<platform::ResourceData> data = type == IMAGE_ICON
                                                      ? platform::LoadIconResource(module, resource)
                                                      : platform::LoadBitmapResource(module, resource);
@@ -400,5 +404,20 @@ BOOL GetIconSize(HICON icon, SIZE* size, unsigned* resourceId) {
     if (found == Objects().objects.end() || found->second.kind != Kind::Icon) return FALSE;
     if (size) *size = SIZE{found->second.width, found->second.height};
     if (resourceId) *resourceId = found->second.resourceId;
+    return TRUE;
+}
+
+BOOL GetImageSource(HANDLE image, IMAGESOURCE* source) {
+    if (!source) return FALSE;
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(reinterpret_cast<std::uintptr_t>(image));
+    if (found == Objects().objects.end() ||
+        (found->second.kind != Kind::Icon && found->second.kind != Kind::Bitmap))
+        return FALSE;
+    *source = IMAGESOURCE{};
+    source->type = found->second.kind == Kind::Icon ? IMAGE_ICON : IMAGE_BITMAP;
+    source->module = found->second.module;
+    source->id = found->second.resourceId;
+    std::strncpy(source->name, found->second.resourceName.c_str(), sizeof source->name - 1);
     return TRUE;
 }

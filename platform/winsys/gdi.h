@@ -80,3 +80,12 @@ HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height
 BOOL DestroyIcon(HICON icon);
 // An icon's size and the resource it came from (stock icons: id 32512-32516, no module).
 BOOL GetIconSize(HICON icon, SIZE* size, unsigned* resourceId);
+// Where an icon or bitmap from LoadIcon/LoadImage came from, so a driver can read the image
+// (platform::LoadIconResource / LoadBitmapResource with the module and the number or name).
+struct IMAGESOURCE {
+    UINT type = 0;  // IMAGE_ICON or IMAGE_BITMAP
+    HINSTANCE module = nullptr;
+    unsigned id = 0;  // 0: named
+    char name[64] = {};
+};
+BOOL GetImageSource(HANDLE image, IMAGESOURCE* source);

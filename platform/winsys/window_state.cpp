@@ -188,7 +188,10 @@ HWND SetFocus(HWND hwnd) {
     }
     if (hwnd && IsWindow(hwnd)) {
         me->focus.store(hwnd);
+        Driver().FocusChanged(hwnd);
         CallProcedure(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    } else if (previous) {
+        Driver().FocusChanged(nullptr);
     }
     return previous;
 }
