@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -413,6 +414,47 @@ TEST_F(QtDriverTest, InputOnTheWidgetsBecomesTheMessagesAutomationPosts) {
     if (IsWindow(d)) DestroyWindow(d);
 }
 
+// Clicks on entries of the lists, trees, list views and tabs land where the model has the entry.
+TEST_F(QtDriverTest, ClicksOnEntriesSelectWhatAutomationSelects) {
+    platform::DialogTemplate t = EveryControl();
+    auto make = [&] {
+        HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
+        Fill(d);
+        ShowWindow(d, SW_SHOW);
+        Settle();
+        return d;
+    };
+    HWND person = make(), robot = make();
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kTree), "Root/Leaf"));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kListView), 0));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kTabs), 0));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kList), 0));
+
+    auto* tree = static_cast<QTreeWidget*>(Widget(GetDlgItem(person, kTree)));
+    QTreeWidgetItem* leaf = tree->topLevelItem(0)->child(0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(leaf).center());
+    Settle();
+    auto* view = static_cast<QTreeWidget*>(Widget(GetDlgItem(person, kListView)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(view->topLevelItem(0)).center());
+    Settle();
+    auto* bar = static_cast<QTabWidget*>(Widget(GetDlgItem(person, kTabs)))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    Settle();
+    auto* list = static_cast<QListWidget*>(Widget(GetDlgItem(person, kList)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    Settle();
+    for (int id : {kTree, kListView, kTabs, kList}) {
+        EXPECT_EQ(automation::Selection(GetDlgItem(person, id)), automation::Selection(GetDlgItem(robot, id)))
+            << id;
+        EXPECT_FALSE(automation::Selection(GetDlgItem(person, id)).empty()) << id;
+    }
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->isSelected());  // the tree is made again from the model
+    EXPECT_EQ(bar->currentIndex(), 0);
+    DestroyWindow(person);
+    DestroyWindow(robot);
+}
+
 // Keys on the widgets against automation's PressKey: the same commands and the same focus after.
 TEST_F(QtDriverTest, KeysBecomeTheMessagesOfPressKey) {
     struct Case {
@@ -524,8 +566,9 @@ INT_PTR ProgressProc(HWND d, UINT msg, WPARAM w, LPARAM) {
 
 TEST_F(QtDriverTest, ModalLoopKeepsQtRunningWhileAWorkerReportsProgress) {
     automation::Session someone;
-    platform::DialogTemplate t = Template("Working", {Control(PROGRESS_CLASS, "", kProgress, 0, 7, 7, 150, 10),
-                                                      Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 7, 30, 50, 14)});
+    platform::DialogTemplate t =
+        Template("Working", {Control(PROGRESS_CLASS, "", kProgress, 0, 7, 7, 150, 10),
+                             Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 7, 30, 50, 14)});
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, &t, nullptr, ProgressProc, 0), IDOK);
     EXPECT_EQ(g_shownProgress, 100);
     EXPECT_TRUE(g_qtTimerFired);
@@ -639,7 +682,9 @@ INT_PTR ModalDrivenProc(HWND d, UINT msg, WPARAM w, LPARAM l) {
         QPoint entry = list->viewport()->mapTo(widget, list->visualItemRect(list->item(1)).center());
         QPoint field = QtDriver().WidgetOf(GetDlgItem(d, kEdit))->geometry().center();
         std::string window = std::to_string(widget->winId());
-        std::string script = "xdotool search --sync --name '^Driven$' >/dev/null && sleep 0.3 && xdotool windowfocus --sync " + window;
+        std::string script =
+            "xdotool search --sync --name '^Driven$' >/dev/null && sleep 0.3 && xdotool windowfocus --sync " +
+            window;
         for (QPoint p : {check, entry, field})
             script += " && xdotool mousemove --window " + window + " " + std::to_string(p.x()) + " " +
                       std::to_string(p.y()) + " click 1 && sleep 0.3";
@@ -657,9 +702,9 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
     QtDriver();
     platform::DialogTemplate t = Driven();
     automation::Session someone(20000);  // the person is there; the dialog waits for them
-    INT_PTR result = DialogBoxIndirectParam(nullptr, &t, nullptr, [](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR {
-        return ModalDrivenProc(d, msg, w, l);
-    }, 0);
+    INT_PTR result = DialogBoxIndirectParam(
+        nullptr, &t, nullptr,
+        [](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR { return ModalDrivenProc(d, msg, w, l); }, 0);
     if (g_person.joinable()) g_person.join();
     EXPECT_EQ(result, IDOK);
     std::ofstream file(out);
