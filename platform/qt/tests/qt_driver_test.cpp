@@ -40,6 +40,7 @@
 #include "platform/qt/qt_display_driver.h"
 #include "platform/qt/qt_printing.h"
 #include "platform/winsys/tests/winsys_test_support.h"
+#include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
 
 using namespace winsys_test;
@@ -712,11 +713,9 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
         file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << "\n";
 }
 
-TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (!HaveTool(tool))
-            GTEST_SKIP() << tool << " is missing (Debian xvfb, xdotool; ./run deps installs them)";
-    }
+// Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
+// wrote comes back (empty with a failure when the run failed).
+std::string RunUnderXvfb(const std::string& childTest) {
     // A free display: the first without a lock file.
     int display = 90;
     while (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0) ++display;
@@ -728,23 +727,54 @@ TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
     }
     for (int i = 0; i < 100 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string out = ::testing::TempDir() + "/xdotool_run.txt";
+    std::string out = ::testing::TempDir() + "/" + childTest + ".txt";
     std::remove(out.c_str());
     char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string command =
-        "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
-        "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX.DISABLED_ChildDrivenByXdotool"
-        " > '" +
-        out + ".log' 2>&1";
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string command = "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX." + childTest + " > '" +
+                          out + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    ASSERT_EQ(status, 0) << Read(out + ".log");
+    EXPECT_EQ(status, 0) << Read(out + ".log");
+    return status == 0 ? Read(out) : "";
+}
+
+bool HaveXTools() {
+    return HaveTool("Xvfb") && HaveTool("xdotool");
+}
+const char* const kNoXTools = "Xvfb or xdotool is missing (Debian xvfb, xdotool; ./run deps installs them)";
+
+TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
     std::vector<std::string> seen;
-    std::istringstream lines(Read(out));
+    std::istringstream lines(RunUnderXvfb("DISABLED_ChildDrivenByXdotool"));
     for (std::string line; std::getline(lines, line);) seen.push_back(line);
-    EXPECT_EQ(seen, AutomationRun()) << Read(out + ".log");
+    EXPECT_EQ(seen, AutomationRun());
+}
+
+// The child's part: Qt's print dialog before a person, who presses Escape.
+TEST(QtUnderX, DISABLED_ChildCancelsThePrintDialog) {
+    const char* out = std::getenv(kChildOutput);
+    ASSERT_TRUE(out);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(QtDriver().CanShowToPerson());
+    std::thread person([] {
+        std::system("xdotool search --sync --onlyvisible --name 'Print' windowfocus --sync key Escape");
+    });
+    halvo::AssertCounter reports;  // printing without a printer is reported, never asked about
+    PRINTER printer;
+    int chosen = printer.PrinterDialog(nullptr, nullptr, nullptr, 0, 1, 0, 0);
+    person.join();
+    std::ofstream file(out);
+    file << "chosen " << chosen << "\n"
+         << "print " << printer.Print("nothing") << "\n";
+}
+
+TEST_F(QtDriverTest, CancelledPrintDialogPrintsNothing) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
+    EXPECT_EQ(RunUnderXvfb("DISABLED_ChildCancelsThePrintDialog"), "chosen 0\nprint 0\n");
 }
 
 }  // namespace
