@@ -716,17 +716,30 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
 // Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
 // wrote comes back (empty with a failure when the run failed).
 std::string RunUnderXvfb(const std::string& childTest) {
-    // A free display: the first without a lock file.
-    int display = 90;
-    while (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0) ++display;
-    std::string name = ":" + std::to_string(display);
+    // Xvfb picks a free display itself and writes its number to the pipe, so parallel runs never
+    // race for one.
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
     pid_t server = fork();
     if (server == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        close(pipeFds[0]);
+        std::string fd = std::to_string(pipeFds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 100 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(pipeFds[1]);
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    if (number.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        ADD_FAILURE() << "Xvfb did not start";
+        return "";
+    }
+    std::string name = ":" + number;
     std::string out = ::testing::TempDir() + "/" + childTest + ".txt";
     std::remove(out.c_str());
     char self[4096] = {};
