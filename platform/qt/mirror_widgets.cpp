@@ -312,31 +312,31 @@ void RefreshRange(QWidget* widget, HWND hwnd, const std::string& cls) {
 
 // The window's font (WM_GETFONT), or the dialog font.
 FontSpec FontOfWindow(HWND hwnd) {
-    FontSpec spec;
+    FontSpec asked;
     auto font = OnOwnThread(hwnd) ? reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)) : nullptr;
     LOGFONT logical;
     if (font && GetObject(font, sizeof logical, &logical) == static_cast<int>(sizeof logical)) {
-        spec.faceName = logical.lfFaceName;
+        asked.faceName = logical.lfFaceName;
         LONG height = logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight;
-        if (height) spec.pointSize = static_cast<int>((height * 72 + 48) / 96);
-        spec.weight = logical.lfWeight ? logical.lfWeight : FW_NORMAL;
-        spec.italic = logical.lfItalic != 0;
+        if (height) asked.pointSize = static_cast<int>((height * 72 + 48) / 96);
+        asked.weight = logical.lfWeight ? logical.lfWeight : FW_NORMAL;
+        asked.italic = logical.lfItalic != 0;
     }
-    return spec;
+    return asked;
 }
 
 }  // namespace
 
-QFont QtFont(const FontSpec& spec) {
+QFont QtFont(const FontSpec& asked) {
     // The dialog font of the original platform is a name for "the system's dialog font".
-    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" ||
-                         spec.faceName == "MS Shell Dlg 2" || spec.faceName == "MS Sans Serif" ||
-                         spec.faceName == "System"
+    QFont font = asked.faceName.empty() || asked.faceName == "MS Shell Dlg" ||
+                         asked.faceName == "MS Shell Dlg 2" || asked.faceName == "MS Sans Serif" ||
+                         asked.faceName == "System"
                      ? QApplication::font()
-                     : QFont(QString::fromStdString(spec.faceName));
-    font.setPointSize(spec.pointSize > 0 ? spec.pointSize : 8);
-    font.setWeight(spec.weight >= 600 ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
+                     : QFont(QString::fromStdString(asked.faceName));
+    font.setPointSize(asked.pointSize > 0 ? asked.pointSize : 8);
+    font.setWeight(asked.weight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(asked.italic);
     return font;
 }
 

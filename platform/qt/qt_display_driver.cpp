@@ -146,9 +146,9 @@ void QtDisplayDriver::StateChanged(HWND hwnd) {
     });
 }
 
-FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
+FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& asked) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(QtFont(spec));
+    QFontMetrics metrics(QtFont(asked));
     // The average width of the letters, as dialog units are reckoned.
     static const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     FontMetrics out;
@@ -159,9 +159,9 @@ FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
     return out;
 }
 
-SIZE QtDisplayDriver::MeasureText(const FontSpec& spec, std::string_view text) {
+SIZE QtDisplayDriver::MeasureText(const FontSpec& asked, std::string_view text) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(QtFont(spec));
+    QFontMetrics metrics(QtFont(asked));
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return SIZE{metrics.horizontalAdvance(qtext), metrics.height()};
 }
