@@ -189,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     std::vector<HWND> pool;  // live and destroyed handles alike
     std::vector<HTREEITEM> items;
+    std::vector<UINT_PTR> threadTimers;
     auto pick = [&]() -> HWND {
         return pool.empty() ? nullptr
                             : pool[static_cast<std::size_t>(in.Small(static_cast<int>(pool.size())))];
@@ -251,10 +252,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   items[static_cast<std::size_t>(in.Small(static_cast<int>(items.size())))]);
                 if (msg == UDM_GETPOS32 || msg == EM_SETSEL)
                     l = msg == EM_SETSEL ? static_cast<LPARAM>(in.Small(20) - 1) : 0;
+                HWND target = pick();
+                // The status bar reads WM_USER+1.. as SB_* with pointers (the numbers the progress
+                // bar uses plainly): a program would never send it those with numbers.
+                char cls[32] = "";
+                GetClassName(target, cls, sizeof cls);
+                if (std::string(cls) == STATUSCLASSNAME && msg >= WM_USER && msg <= WM_USER + 20)
+                    msg = WM_NULL;
                 if (in.Small(2)) {
-                    SendMessage(pick(), msg, w, l);
+                    SendMessage(target, msg, w, l);
                 } else {
-                    PostMessage(pick(), msg, w, l);
+                    PostMessage(target, msg, w, l);
                 }
                 break;
             }
@@ -306,9 +314,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
-            default:
-                SetTimer(pick(), static_cast<UINT_PTR>(in.Small(3) + 1), 10, nullptr);
+            default: {
+                HWND hwnd = pick();
+                UINT_PTR id = SetTimer(hwnd, static_cast<UINT_PTR>(in.Small(3) + 1), 10, nullptr);
+                if (!hwnd && id) threadTimers.push_back(id);  // a window's timers go with it; these do not
                 break;
+            }
         }
         EnumWindows(CheckTopLevel, 0);
     }
@@ -316,6 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<HWND> tops;
     EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
     for (HWND hwnd : tops) DestroyWindow(hwnd);
+    for (UINT_PTR id : threadTimers) KillTimer(nullptr, id);
     for (HWND hwnd : pool) {
         if (IsWindow(hwnd)) __builtin_trap();  // everything went with its top-level window
     }

@@ -66,6 +66,8 @@ public:
     // Style, enabled state, check state, selection, items or value changed: read what is needed
     // through messages.
     virtual void StateChanged(HWND) {}
+    // The focus window of the window's thread changed (null: no window has it now).
+    virtual void FocusChanged(HWND /*newFocus*/) {}
 
     // Measuring.
     virtual FontMetrics MeasureFont(const FontSpec& font);

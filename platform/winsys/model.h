@@ -90,6 +90,9 @@ struct WindowRecord {
     std::string text;
     RECT rect;  // relative to the parent's client area; screen for top-level windows
     HFONT font = nullptr;
+    BYTE alpha = 255;  // SetLayeredWindowAttributes
+    COLORREF colourKey = 0;
+    DWORD layeredFlags = 0;
     std::vector<unsigned char> extra;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;

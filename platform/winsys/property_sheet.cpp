@@ -54,7 +54,9 @@ bool MakePage(HWND sheet, Sheet& s, std::size_t index) {
         !page.record.pfnCallback(nullptr, PSPCB_CREATE, &page.record))
         return false;
     platform::DialogTemplate layout = page.layout;
-    layout.style = (layout.style & ~(WS_POPUP | WS_CAPTION | WS_BORDER | WS_VISIBLE | DS_MODALFRAME | WS_SYSMENU)) | WS_CHILD | DS_CONTROL;
+    layout.style =
+        (layout.style & ~(WS_POPUP | WS_CAPTION | WS_BORDER | WS_VISIBLE | DS_MODALFRAME | WS_SYSMENU)) |
+        WS_CHILD | DS_CONTROL;
     page.hwnd = CreateDialogIndirectParam(page.record.hInstance, &layout, sheet, page.record.pfnDlgProc,
                                           reinterpret_cast<LPARAM>(&page.record));
     if (!page.hwnd) return false;
@@ -73,7 +75,8 @@ void Turn(HWND sheet, Sheet& s, int index) {
         Report(ReportKind::Fault, "property sheet: page " + std::to_string(index) + " could not be made");
         return;
     }
-    if (s.current >= 0 && s.current != index) ShowWindow(s.pages[static_cast<std::size_t>(s.current)].hwnd, SW_HIDE);
+    if (s.current >= 0 && s.current != index)
+        ShowWindow(s.pages[static_cast<std::size_t>(s.current)].hwnd, SW_HIDE);
     s.current = index;
     HWND page = s.pages[static_cast<std::size_t>(index)].hwnd;
     Tell(sheet, page, PSN_SETACTIVE);
@@ -121,17 +124,21 @@ INT_PTR SheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SendMessage(tab, TCM_INSERTITEM, i, reinterpret_cast<LPARAM>(&item));
                 if (s->pages[i].record.dwFlags & PSP_PREMATURE) MakePage(sheet, *s, i);
             }
-            Turn(sheet, *s, static_cast<int>(std::min<UINT>(s->header.nStartPage, static_cast<UINT>(s->pages.size() - 1))));
+            Turn(sheet, *s,
+                 static_cast<int>(
+                     std::min<UINT>(s->header.nStartPage, static_cast<UINT>(s->pages.size() - 1))));
             return FALSE;
         }
         case WM_NOTIFY: {
             auto* header = reinterpret_cast<const NMHDR*>(lParam);
             if (!header || header->idFrom != static_cast<UINT_PTR>(kTabId)) return FALSE;
             if (header->code == TCN_SELCHANGING) {
-                SetWindowLongPtr(sheet, DWLP_MSGRESULT, Tell(sheet, CurrentPage(*s), PSN_KILLACTIVE) ? TRUE : FALSE);
+                SetWindowLongPtr(sheet, DWLP_MSGRESULT,
+                                 Tell(sheet, CurrentPage(*s), PSN_KILLACTIVE) ? TRUE : FALSE);
                 return TRUE;
             }
-            if (header->code == TCN_SELCHANGE) Turn(sheet, *s, static_cast<int>(SendDlgItemMessage(sheet, kTabId, TCM_GETCURSEL, 0, 0)));
+            if (header->code == TCN_SELCHANGE)
+                Turn(sheet, *s, static_cast<int>(SendDlgItemMessage(sheet, kTabId, TCM_GETCURSEL, 0, 0)));
             return TRUE;
         }
         case WM_COMMAND:
@@ -166,13 +173,18 @@ INT_PTR SheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetWindowLongPtr(sheet, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetDlgItem(sheet, kTabId)));
             return TRUE;
         case PSM_PRESSBUTTON: {
-            int id = wParam == static_cast<WPARAM>(PSBTN_OK) ? IDOK : wParam == static_cast<WPARAM>(PSBTN_CANCEL) ? IDCANCEL : 0;
-            if (id) PostMessage(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(sheet, id)));
+            int id = wParam == static_cast<WPARAM>(PSBTN_OK)       ? IDOK
+                     : wParam == static_cast<WPARAM>(PSBTN_CANCEL) ? IDCANCEL
+                                                                   : 0;
+            if (id)
+                PostMessage(sheet, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(sheet, id)));
             return TRUE;
         }
         case WM_NCDESTROY:
             for (Page& page : s->pages) {
-                if ((page.record.dwFlags & PSP_USECALLBACK) && page.record.pfnCallback) page.record.pfnCallback(nullptr, PSPCB_RELEASE, &page.record);
+                if ((page.record.dwFlags & PSP_USECALLBACK) && page.record.pfnCallback)
+                    page.record.pfnCallback(nullptr, PSPCB_RELEASE, &page.record);
             }
             if (s->modeless) delete s;
             return FALSE;
@@ -181,7 +193,8 @@ INT_PTR SheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-platform::DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
+platform::DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx,
+                                int cy) {
     platform::DialogControl c;
     c.className = cls;
     c.text = text;
@@ -213,16 +226,21 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header) {
         if ((page.record.dwFlags & PSP_DLGINDIRECT) && page.record.pResource) {
             layout = *page.record.pResource;
         } else if (page.record.pszTemplate) {
-            layout = IS_INTRESOURCE(page.record.pszTemplate)
-                         ? platform::LoadDialogResource(page.record.hInstance, platform::ResourceName(static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(page.record.pszTemplate))))
-                         : platform::LoadDialogResource(page.record.hInstance, platform::ResourceName(page.record.pszTemplate));
+            layout =
+                IS_INTRESOURCE(page.record.pszTemplate)
+                    ? platform::LoadDialogResource(page.record.hInstance,
+                                                   platform::ResourceName(static_cast<unsigned>(
+                                                       reinterpret_cast<ULONG_PTR>(page.record.pszTemplate))))
+                    : platform::LoadDialogResource(page.record.hInstance,
+                                                   platform::ResourceName(page.record.pszTemplate));
         }
         if (!layout) {
             Report(ReportKind::Fault, "PropertySheet: page " + std::to_string(i) + " has no dialog template");
             return -1;
         }
         page.layout = *layout;
-        page.title = (page.record.dwFlags & PSP_USETITLE) && page.record.pszTitle ? page.record.pszTitle : layout->caption;
+        page.title = (page.record.dwFlags & PSP_USETITLE) && page.record.pszTitle ? page.record.pszTitle
+                                                                                  : layout->caption;
         help = help || (page.record.dwFlags & PSP_HASHELP);
         width = std::max(width, layout->cx);
         height = std::max(height, layout->cy);
@@ -240,21 +258,25 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header) {
     t.pointSize = 8;
     t.cx = width + 16;
     t.cy = height + 24 + 24;
-    t.controls.push_back(Control(WC_TABCONTROL, "", kTabId, WS_TABSTOP | WS_GROUP, 4, 4, width + 8, height + 20));
+    t.controls.push_back(
+        Control(WC_TABCONTROL, "", kTabId, WS_TABSTOP | WS_GROUP, 4, 4, width + 8, height + 20));
     std::vector<std::pair<int, const char*>> buttons{{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
     if (!(header->dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({kApplyId, "&Apply"});
     if (help) buttons.push_back({IDHELP, "Help"});
     int x = t.cx - static_cast<int>(buttons.size()) * 54 - 2;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         DWORD style = (i == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON) | WS_TABSTOP;
-        t.controls.push_back(Control(WC_BUTTON, buttons[i].second, buttons[i].first, style, x + static_cast<int>(i) * 54, t.cy - 20, 50, 14));
+        t.controls.push_back(Control(WC_BUTTON, buttons[i].second, buttons[i].first, style,
+                                     x + static_cast<int>(i) * 54, t.cy - 20, 50, 14));
     }
     if (sheet->modeless) {
         t.style |= WS_VISIBLE;
         Sheet* owned = sheet.release();  // freed with the sheet's window
-        HWND hwnd = CreateDialogIndirectParam(header->hInstance, &t, header->hwndParent, SheetProc, reinterpret_cast<LPARAM>(owned));
+        HWND hwnd = CreateDialogIndirectParam(header->hInstance, &t, header->hwndParent, SheetProc,
+                                              reinterpret_cast<LPARAM>(owned));
         if (!hwnd) delete owned;
         return hwnd ? reinterpret_cast<INT_PTR>(hwnd) : -1;
     }
-    return DialogBoxIndirectParam(header->hInstance, &t, header->hwndParent, SheetProc, reinterpret_cast<LPARAM>(sheet.get()));
+    return DialogBoxIndirectParam(header->hInstance, &t, header->hwndParent, SheetProc,
+                                  reinterpret_cast<LPARAM>(sheet.get()));
 }

@@ -126,6 +126,7 @@ struct CountingDriver : winsys::DisplayDriver {
 
 TEST(NullDriver, HalvoDisplayChoosesAndFallsBackToNullWithALogLine) {
     ReportCatcher reports;
+    CountingDriver::created = CountingDriver::texts = CountingDriver::shown = CountingDriver::destroyed = 0;
     winsys::RegisterDisplayDriver("counting",
                                   [] { return std::unique_ptr<winsys::DisplayDriver>(new CountingDriver); });
     setenv("HALVO_DISPLAY", "qt", 1);

@@ -38,7 +38,8 @@ TEST(PropertySheets, PagesTurnApplyAndCancel) {
     g_pages = PageLog{};
     g_pages.refuseApplyOnce = true;
     platform::DialogTemplate first = Template("First", {Control(WC_EDIT, "", 100, WS_TABSTOP)});
-    platform::DialogTemplate second = Template("Second", {Control(WC_BUTTON, "Flag", 101, BS_AUTOCHECKBOX | WS_TABSTOP)});
+    platform::DialogTemplate second =
+        Template("Second", {Control(WC_BUTTON, "Flag", 101, BS_AUTOCHECKBOX | WS_TABSTOP)});
     PROPSHEETPAGE pages[2];
     pages[0].dwFlags = PSP_DLGINDIRECT | PSP_USETITLE | PSP_HASHELP;
     pages[0].pResource = &first;
@@ -59,7 +60,8 @@ TEST(PropertySheets, PagesTurnApplyAndCancel) {
     ASSERT_TRUE(sheet) << sheet.message;
     HWND tab = au::FindIn(sheet.hwnd, {au::Match::Class(WC_TABCONTROL)}).hwnd;
     EXPECT_EQ(au::Items(tab), (std::vector<std::string>{"General", "Second"}));
-    EXPECT_FALSE(au::Find({au::Match::Text("Options"), au::Match::Id(101)}));  // the second page is not made yet
+    EXPECT_FALSE(
+        au::Find({au::Match::Text("Options"), au::Match::Id(101)}));  // the second page is not made yet
     ASSERT_TRUE(au::Select(tab, "Second"));
     ASSERT_TRUE(au::Find({au::Match::Text("Options"), au::Match::Id(101)}));
     ASSERT_TRUE(au::Click(au::FindIn(sheet.hwnd, {au::Match::Text("Help")}).hwnd));
@@ -67,9 +69,10 @@ TEST(PropertySheets, PagesTurnApplyAndCancel) {
     EXPECT_TRUE(IsWindowVisible(sheet.hwnd));
     ASSERT_TRUE(au::Click(GetDlgItem(sheet.hwnd, IDOK)));
     EXPECT_EQ(result.get(), 1);
-    std::vector<std::pair<int, UINT>> expected{{1, PSN_SETACTIVE}, {1, PSN_KILLACTIVE}, {2, PSN_SETACTIVE}, {2, PSN_HELP},
-                                               {2, PSN_KILLACTIVE}, {1, PSN_APPLY},    {2, PSN_APPLY},      {2, PSN_SETACTIVE},
-                                               {2, PSN_KILLACTIVE}, {1, PSN_APPLY},    {2, PSN_APPLY}};
+    std::vector<std::pair<int, UINT>> expected{{1, PSN_SETACTIVE}, {1, PSN_KILLACTIVE}, {2, PSN_SETACTIVE},
+                                               {2, PSN_HELP},      {2, PSN_KILLACTIVE}, {1, PSN_APPLY},
+                                               {2, PSN_APPLY},     {2, PSN_SETACTIVE},  {2, PSN_KILLACTIVE},
+                                               {1, PSN_APPLY},     {2, PSN_APPLY}};
     EXPECT_EQ(g_pages.notes, expected);
 
     g_pages = PageLog{};
@@ -78,7 +81,8 @@ TEST(PropertySheets, PagesTurnApplyAndCancel) {
     ASSERT_TRUE(sheet) << sheet.message;
     ASSERT_TRUE(au::PressKey(sheet.hwnd, VK_ESCAPE));
     EXPECT_EQ(cancelled.get(), 0);
-    EXPECT_EQ(g_pages.notes, (std::vector<std::pair<int, UINT>>{{1, PSN_SETACTIVE}, {1, PSN_QUERYCANCEL}, {1, PSN_RESET}}));
+    EXPECT_EQ(g_pages.notes,
+              (std::vector<std::pair<int, UINT>>{{1, PSN_SETACTIVE}, {1, PSN_QUERYCANCEL}, {1, PSN_RESET}}));
 }
 
 }  // namespace
