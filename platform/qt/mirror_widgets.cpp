@@ -20,12 +20,15 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/resources.h"
 #include "platform/winsys/automation.h"
+#include "platform/winsys/gdi.h"
 #include "platform/winsys/message_queue.h"
 #include "platform/winsys/window.h"
 
@@ -325,6 +328,32 @@ FontSpec FontOfWindow(HWND hwnd) {
     return asked;
 }
 
+// The picture behind an icon or bitmap handle: a stock icon as Qt's standard one, else the
+// PNG, BMP or ICO bytes of the module's resource.
+QPixmap PictureOf(HANDLE image, QWidget* widget) {
+    IMAGESOURCE source;
+    if (!image || !GetImageSource(image, &source)) return {};
+    if (!source.module && source.id >= IDI_APPLICATION && source.id <= IDI_ASTERISK) {
+        QStyle::StandardPixmap which = source.id == IDI_HAND          ? QStyle::SP_MessageBoxCritical
+                                       : source.id == IDI_QUESTION    ? QStyle::SP_MessageBoxQuestion
+                                       : source.id == IDI_EXCLAMATION ? QStyle::SP_MessageBoxWarning
+                                       : source.id == IDI_ASTERISK    ? QStyle::SP_MessageBoxInformation
+                                                                      : QStyle::SP_DesktopIcon;
+        int size = widget->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
+        return widget->style()->standardIcon(which, nullptr, widget).pixmap(size, size);
+    }
+    platform::ResourceName name =
+        source.id ? platform::ResourceName(source.id) : platform::ResourceName(source.name);
+    std::optional<platform::ResourceData> data = source.type == IMAGE_BITMAP
+                                                     ? platform::LoadBitmapResource(source.module, name)
+                                                     : platform::LoadIconResource(source.module, name);
+    QPixmap picture;
+    if (data)
+        picture.loadFromData(reinterpret_cast<const uchar*>(data->bytes.data()),
+                             static_cast<uint>(data->bytes.size()));
+    return picture;
+}
+
 }  // namespace
 
 QFont QtFont(const FontSpec& asked) {
@@ -404,6 +433,14 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
         QString shown = QString::fromStdString(text).replace("\r\n", "\n");
         if (plain->toPlainText() != shown) plain->setPlainText(shown);
         plain->setReadOnly(style & ES_READONLY);
+    } else if (auto* label = qobject_cast<QLabel*>(widget);
+               label && ((style & SS_TYPEMASK) == SS_ICON || (style & SS_TYPEMASK) == SS_BITMAP)) {
+        if (OnOwnThread(hwnd)) {
+            auto image = reinterpret_cast<HANDLE>(SendMessage(hwnd, STM_GETIMAGE, 0, 0));
+            QPixmap picture = PictureOf(image, label);
+            label->setPixmap(picture);
+            label->setAlignment(Qt::AlignCenter);
+        }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(style & SS_NOPREFIX ? QString::fromStdString(text) : LabelText(text));
         // Wrapping a text the model measured onto one line could push its end out of sight.

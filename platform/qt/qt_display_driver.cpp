@@ -146,6 +146,14 @@ void QtDisplayDriver::StateChanged(HWND hwnd) {
     });
 }
 
+void QtDisplayDriver::FocusChanged(HWND focus) {
+    OnGuiThread([this, focus] {
+        // Qt's focus follows the model's, so the field shows its caret and the button its frame;
+        // the keys still go to the model first.
+        if (QWidget* widget = WidgetOf(focus)) widget->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& asked) {
     std::lock_guard<std::mutex> lock(fontMutex_);
     QFontMetrics metrics(QtFont(asked));

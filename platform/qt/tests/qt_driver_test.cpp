@@ -290,6 +290,11 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
     for (QLabel* label : Widget(GetDlgItem(d, kStatus))->findChildren<QLabel*>()) parts << label->text();
     EXPECT_EQ(parts, Texts(automation::Items(GetDlgItem(d, kStatus))));
 
+    // Qt's focus follows the model's.
+    SetFocus(GetDlgItem(d, kEdit));
+    Settle();
+    EXPECT_EQ(dialog->focusWidget(), Widget(GetDlgItem(d, kEdit)));
+
     // Changes in the model follow at once.
     SetDlgItemText(d, kEdit, "changed");
     CheckDlgButton(d, kCheck, BST_UNCHECKED);
@@ -577,6 +582,8 @@ TEST_F(QtDriverTest, ModalLoopKeepsQtRunningWhileAWorkerReportsProgress) {
 
 // A message box for the README: shown while automation is attached, grabbed from a timer on the
 // box's own thread, then answered.
+bool g_iconShown = false;
+
 void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     HWND box = FindWindow(WC_DIALOG, "Halvo Setup");
@@ -584,6 +591,8 @@ void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
     QtDriver().ProcessEvents();
     QWidget* widget = QtDriver().WidgetOf(box);
     if (widget) widget->grab().save(QString::fromStdString(ShotPath("message_box")));
+    auto* icon = qobject_cast<QLabel*>(QtDriver().WidgetOf(GetDlgItem(box, winsys::kMessageBoxIconId)));
+    g_iconShown = icon && !icon->pixmap().isNull();
     PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
 }
@@ -594,6 +603,7 @@ TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
     int answer = MessageBox(nullptr, "The installation is complete. Do you want to read the notes now?",
                             "Halvo Setup", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(answer, IDYES);
+    EXPECT_TRUE(g_iconShown);  // the question's stock icon as Qt's
     QImage shot(QString::fromStdString(ShotPath("message_box")));
     EXPECT_FALSE(shot.isNull());
 }
