@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
+#include <cstring>
 
 #include "platform/qt/mirror_widgets.h"
 #include "platform/winsys/automation.h"
@@ -56,7 +57,8 @@ int LineHeight(HWND hwnd) {
 }
 
 // Where the model has the entry the person pointed at, in the control's client pixels, as
-// automation computes it; false when the point is on no entry.
+// automation computes it; false when the point is on no entry. Only reading messages are sent
+// here: a change would rebuild the widget under the event being handled.
 bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, QPoint* out) {
     if (auto* list = qobject_cast<QListWidget*>(mirror)) {
         QPoint inView = list->viewport()->mapFrom(mirror, at);
@@ -94,13 +96,43 @@ bool EntryPoint(HWND hwnd, QWidget* mirror, QObject* watched, const QPoint& at, 
         *out = QPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         return true;
     }
+    if (Is(hwnd, WC_TREEVIEW)) {
+        auto* tree = qobject_cast<QTreeWidget*>(mirror);
+        QPoint inView = watched == tree->viewport() ? at : tree->viewport()->mapFrom(mirror, at);
+        QTreeWidgetItem* item = tree->itemAt(inView);
+        if (!item) return false;
+        QStringList path;
+        for (QTreeWidgetItem* up = item; up; up = up->parent()) path.prepend(up->text(0));
+        // The same item in the model, found by its texts from the root down.
+        LRESULT found = 0;
+        for (int level = 0; level < path.size(); ++level) {
+            LRESULT child = SendMessage(hwnd, TVM_GETNEXTITEM, level == 0 ? TVGN_ROOT : TVGN_CHILD, found);
+            for (; child; child = SendMessage(hwnd, TVM_GETNEXTITEM, TVGN_NEXT, child)) {
+                char text[512] = {};
+                TVITEM query;
+                query.mask = TVIF_TEXT | TVIF_HANDLE;
+                query.hItem = reinterpret_cast<HTREEITEM>(child);
+                query.pszText = text;
+                query.cchTextMax = sizeof text;
+                if (SendMessage(hwnd, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&query)) &&
+                    path[level] == QString::fromUtf8(text))
+                    break;
+            }
+            if (!child) return false;
+            found = child;
+        }
+        RECT rect{};
+        std::memcpy(static_cast<void*>(&rect), &found, sizeof found);  // the item goes in the rectangle
+        if (!SendMessage(hwnd, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) return false;
+        *out = QPoint(rect.left + 2, (rect.top + rect.bottom) / 2);
+        return true;
+    }
     if (Is(hwnd, WC_LISTVIEW)) {
         auto* view = qobject_cast<QTreeWidget*>(mirror);
         QPoint inView = watched == view->viewport() ? at : view->viewport()->mapFrom(mirror, at);
         int row = view->indexAt(inView).row();
         RECT rect{};
         if (row < 0) return false;
-        SendMessage(hwnd, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
         if (!SendMessage(hwnd, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect)))
             return false;
         *out = QPoint(2, (rect.top + rect.bottom) / 2);

@@ -20,12 +20,15 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/resources.h"
 #include "platform/winsys/automation.h"
+#include "platform/winsys/gdi.h"
 #include "platform/winsys/message_queue.h"
 #include "platform/winsys/window.h"
 
@@ -312,31 +315,57 @@ void RefreshRange(QWidget* widget, HWND hwnd, const std::string& cls) {
 
 // The window's font (WM_GETFONT), or the dialog font.
 FontSpec FontOfWindow(HWND hwnd) {
-    FontSpec spec;
+    FontSpec asked;
     auto font = OnOwnThread(hwnd) ? reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)) : nullptr;
     LOGFONT logical;
     if (font && GetObject(font, sizeof logical, &logical) == static_cast<int>(sizeof logical)) {
-        spec.faceName = logical.lfFaceName;
+        asked.faceName = logical.lfFaceName;
         LONG height = logical.lfHeight < 0 ? -logical.lfHeight : logical.lfHeight;
-        if (height) spec.pointSize = static_cast<int>((height * 72 + 48) / 96);
-        spec.weight = logical.lfWeight ? logical.lfWeight : FW_NORMAL;
-        spec.italic = logical.lfItalic != 0;
+        if (height) asked.pointSize = static_cast<int>((height * 72 + 48) / 96);
+        asked.weight = logical.lfWeight ? logical.lfWeight : FW_NORMAL;
+        asked.italic = logical.lfItalic != 0;
     }
-    return spec;
+    return asked;
+}
+
+// The picture behind an icon or bitmap handle: a stock icon as Qt's standard one, else the
+// PNG, BMP or ICO bytes of the module's resource.
+QPixmap PictureOf(HANDLE image, QWidget* widget) {
+    IMAGESOURCE source;
+    if (!image || !GetImageSource(image, &source)) return {};
+    if (!source.module && source.id >= IDI_APPLICATION && source.id <= IDI_ASTERISK) {
+        QStyle::StandardPixmap which = source.id == IDI_HAND          ? QStyle::SP_MessageBoxCritical
+                                       : source.id == IDI_QUESTION    ? QStyle::SP_MessageBoxQuestion
+                                       : source.id == IDI_EXCLAMATION ? QStyle::SP_MessageBoxWarning
+                                       : source.id == IDI_ASTERISK    ? QStyle::SP_MessageBoxInformation
+                                                                      : QStyle::SP_DesktopIcon;
+        int size = widget->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
+        return widget->style()->standardIcon(which, nullptr, widget).pixmap(size, size);
+    }
+    platform::ResourceName name =
+        source.id ? platform::ResourceName(source.id) : platform::ResourceName(source.name);
+    std::optional<platform::ResourceData> data = source.type == IMAGE_BITMAP
+                                                     ? platform::LoadBitmapResource(source.module, name)
+                                                     : platform::LoadIconResource(source.module, name);
+    QPixmap picture;
+    if (data)
+        picture.loadFromData(reinterpret_cast<const uchar*>(data->bytes.data()),
+                             static_cast<uint>(data->bytes.size()));
+    return picture;
 }
 
 }  // namespace
 
-QFont QtFont(const FontSpec& spec) {
+QFont QtFont(const FontSpec& asked) {
     // The dialog font of the original platform is a name for "the system's dialog font".
-    QFont font = spec.faceName.empty() || spec.faceName == "MS Shell Dlg" ||
-                         spec.faceName == "MS Shell Dlg 2" || spec.faceName == "MS Sans Serif" ||
-                         spec.faceName == "System"
+    QFont font = asked.faceName.empty() || asked.faceName == "MS Shell Dlg" ||
+                         asked.faceName == "MS Shell Dlg 2" || asked.faceName == "MS Sans Serif" ||
+                         asked.faceName == "System"
                      ? QApplication::font()
-                     : QFont(QString::fromStdString(spec.faceName));
-    font.setPointSize(spec.pointSize > 0 ? spec.pointSize : 8);
-    font.setWeight(spec.weight >= 600 ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
+                     : QFont(QString::fromStdString(asked.faceName));
+    font.setPointSize(asked.pointSize > 0 ? asked.pointSize : 8);
+    font.setWeight(asked.weight >= 600 ? QFont::Bold : QFont::Normal);
+    font.setItalic(asked.italic);
     return font;
 }
 
@@ -404,6 +433,14 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
         QString shown = QString::fromStdString(text).replace("\r\n", "\n");
         if (plain->toPlainText() != shown) plain->setPlainText(shown);
         plain->setReadOnly(style & ES_READONLY);
+    } else if (auto* label = qobject_cast<QLabel*>(widget);
+               label && ((style & SS_TYPEMASK) == SS_ICON || (style & SS_TYPEMASK) == SS_BITMAP)) {
+        if (OnOwnThread(hwnd)) {
+            auto image = reinterpret_cast<HANDLE>(SendMessage(hwnd, STM_GETIMAGE, 0, 0));
+            QPixmap picture = PictureOf(image, label);
+            label->setPixmap(picture);
+            label->setAlignment(Qt::AlignCenter);
+        }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(style & SS_NOPREFIX ? QString::fromStdString(text) : LabelText(text));
         // Wrapping a text the model measured onto one line could push its end out of sight.

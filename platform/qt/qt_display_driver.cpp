@@ -146,9 +146,17 @@ void QtDisplayDriver::StateChanged(HWND hwnd) {
     });
 }
 
-FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
+void QtDisplayDriver::FocusChanged(HWND focus) {
+    OnGuiThread([this, focus] {
+        // Qt's focus follows the model's, so the field shows its caret and the button its frame;
+        // the keys still go to the model first.
+        if (QWidget* widget = WidgetOf(focus)) widget->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& asked) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(QtFont(spec));
+    QFontMetrics metrics(QtFont(asked));
     // The average width of the letters, as dialog units are reckoned.
     static const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     FontMetrics out;
@@ -159,9 +167,9 @@ FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& spec) {
     return out;
 }
 
-SIZE QtDisplayDriver::MeasureText(const FontSpec& spec, std::string_view text) {
+SIZE QtDisplayDriver::MeasureText(const FontSpec& asked, std::string_view text) {
     std::lock_guard<std::mutex> lock(fontMutex_);
-    QFontMetrics metrics(QtFont(spec));
+    QFontMetrics metrics(QtFont(asked));
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return SIZE{metrics.horizontalAdvance(qtext), metrics.height()};
 }

@@ -30,6 +30,7 @@ public:
     void TextChanged(HWND hwnd, std::string_view text) override;
     void WindowShown(HWND hwnd, bool visible) override;
     void StateChanged(HWND hwnd) override;
+    void FocusChanged(HWND focus) override;
 
     FontMetrics MeasureFont(const FontSpec& font) override;
     SIZE MeasureText(const FontSpec& font, std::string_view text) override;

@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +40,7 @@
 #include "platform/qt/qt_display_driver.h"
 #include "platform/qt/qt_printing.h"
 #include "platform/winsys/tests/winsys_test_support.h"
+#include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
 
 using namespace winsys_test;
@@ -288,6 +290,11 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
     for (QLabel* label : Widget(GetDlgItem(d, kStatus))->findChildren<QLabel*>()) parts << label->text();
     EXPECT_EQ(parts, Texts(automation::Items(GetDlgItem(d, kStatus))));
 
+    // Qt's focus follows the model's.
+    SetFocus(GetDlgItem(d, kEdit));
+    Settle();
+    EXPECT_EQ(dialog->focusWidget(), Widget(GetDlgItem(d, kEdit)));
+
     // Changes in the model follow at once.
     SetDlgItemText(d, kEdit, "changed");
     CheckDlgButton(d, kCheck, BST_UNCHECKED);
@@ -413,6 +420,47 @@ TEST_F(QtDriverTest, InputOnTheWidgetsBecomesTheMessagesAutomationPosts) {
     if (IsWindow(d)) DestroyWindow(d);
 }
 
+// Clicks on entries of the lists, trees, list views and tabs land where the model has the entry.
+TEST_F(QtDriverTest, ClicksOnEntriesSelectWhatAutomationSelects) {
+    platform::DialogTemplate t = EveryControl();
+    auto make = [&] {
+        HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
+        Fill(d);
+        ShowWindow(d, SW_SHOW);
+        Settle();
+        return d;
+    };
+    HWND person = make(), robot = make();
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kTree), "Root/Leaf"));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kListView), 0));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kTabs), 0));
+    ASSERT_TRUE(automation::Select(GetDlgItem(robot, kList), 0));
+
+    auto* tree = static_cast<QTreeWidget*>(Widget(GetDlgItem(person, kTree)));
+    QTreeWidgetItem* leaf = tree->topLevelItem(0)->child(0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(leaf).center());
+    Settle();
+    auto* view = static_cast<QTreeWidget*>(Widget(GetDlgItem(person, kListView)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualItemRect(view->topLevelItem(0)).center());
+    Settle();
+    auto* bar = static_cast<QTabWidget*>(Widget(GetDlgItem(person, kTabs)))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    Settle();
+    auto* list = static_cast<QListWidget*>(Widget(GetDlgItem(person, kList)));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    Settle();
+    for (int id : {kTree, kListView, kTabs, kList}) {
+        EXPECT_EQ(automation::Selection(GetDlgItem(person, id)), automation::Selection(GetDlgItem(robot, id)))
+            << id;
+        EXPECT_FALSE(automation::Selection(GetDlgItem(person, id)).empty()) << id;
+    }
+    EXPECT_TRUE(tree->topLevelItem(0)->child(0)->isSelected());  // the tree is made again from the model
+    EXPECT_EQ(bar->currentIndex(), 0);
+    DestroyWindow(person);
+    DestroyWindow(robot);
+}
+
 // Keys on the widgets against automation's PressKey: the same commands and the same focus after.
 TEST_F(QtDriverTest, KeysBecomeTheMessagesOfPressKey) {
     struct Case {
@@ -524,8 +572,9 @@ INT_PTR ProgressProc(HWND d, UINT msg, WPARAM w, LPARAM) {
 
 TEST_F(QtDriverTest, ModalLoopKeepsQtRunningWhileAWorkerReportsProgress) {
     automation::Session someone;
-    platform::DialogTemplate t = Template("Working", {Control(PROGRESS_CLASS, "", kProgress, 0, 7, 7, 150, 10),
-                                                      Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 7, 30, 50, 14)});
+    platform::DialogTemplate t =
+        Template("Working", {Control(PROGRESS_CLASS, "", kProgress, 0, 7, 7, 150, 10),
+                             Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON, 7, 30, 50, 14)});
     EXPECT_EQ(DialogBoxIndirectParam(nullptr, &t, nullptr, ProgressProc, 0), IDOK);
     EXPECT_EQ(g_shownProgress, 100);
     EXPECT_TRUE(g_qtTimerFired);
@@ -533,6 +582,8 @@ TEST_F(QtDriverTest, ModalLoopKeepsQtRunningWhileAWorkerReportsProgress) {
 
 // A message box for the README: shown while automation is attached, grabbed from a timer on the
 // box's own thread, then answered.
+bool g_iconShown = false;
+
 void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     HWND box = FindWindow(WC_DIALOG, "Halvo Setup");
@@ -540,6 +591,8 @@ void CALLBACK_Shoot(HWND, UINT, UINT_PTR id, DWORD) {
     QtDriver().ProcessEvents();
     QWidget* widget = QtDriver().WidgetOf(box);
     if (widget) widget->grab().save(QString::fromStdString(ShotPath("message_box")));
+    auto* icon = qobject_cast<QLabel*>(QtDriver().WidgetOf(GetDlgItem(box, winsys::kMessageBoxIconId)));
+    g_iconShown = icon && !icon->pixmap().isNull();
     PostMessage(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDYES)));
 }
@@ -550,6 +603,7 @@ TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
     int answer = MessageBox(nullptr, "The installation is complete. Do you want to read the notes now?",
                             "Halvo Setup", MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(answer, IDYES);
+    EXPECT_TRUE(g_iconShown);  // the question's stock icon as Qt's
     QImage shot(QString::fromStdString(ShotPath("message_box")));
     EXPECT_FALSE(shot.isNull());
 }
@@ -639,7 +693,9 @@ INT_PTR ModalDrivenProc(HWND d, UINT msg, WPARAM w, LPARAM l) {
         QPoint entry = list->viewport()->mapTo(widget, list->visualItemRect(list->item(1)).center());
         QPoint field = QtDriver().WidgetOf(GetDlgItem(d, kEdit))->geometry().center();
         std::string window = std::to_string(widget->winId());
-        std::string script = "xdotool search --sync --name '^Driven$' >/dev/null && sleep 0.3 && xdotool windowfocus --sync " + window;
+        std::string script =
+            "xdotool search --sync --name '^Driven$' >/dev/null && sleep 0.3 && xdotool windowfocus --sync " +
+            window;
         for (QPoint p : {check, entry, field})
             script += " && xdotool mousemove --window " + window + " " + std::to_string(p.x()) + " " +
                       std::to_string(p.y()) + " click 1 && sleep 0.3";
@@ -657,9 +713,9 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
     QtDriver();
     platform::DialogTemplate t = Driven();
     automation::Session someone(20000);  // the person is there; the dialog waits for them
-    INT_PTR result = DialogBoxIndirectParam(nullptr, &t, nullptr, [](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR {
-        return ModalDrivenProc(d, msg, w, l);
-    }, 0);
+    INT_PTR result = DialogBoxIndirectParam(
+        nullptr, &t, nullptr,
+        [](HWND d, UINT msg, WPARAM w, LPARAM l) -> INT_PTR { return ModalDrivenProc(d, msg, w, l); }, 0);
     if (g_person.joinable()) g_person.join();
     EXPECT_EQ(result, IDOK);
     std::ofstream file(out);
@@ -667,39 +723,81 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
         file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << "\n";
 }
 
-TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (!HaveTool(tool))
-            GTEST_SKIP() << tool << " is missing (Debian xvfb, xdotool; ./run deps installs them)";
-    }
-    // A free display: the first without a lock file.
-    int display = 90;
-    while (access(("/tmp/.X" + std::to_string(display) + "-lock").c_str(), F_OK) == 0) ++display;
-    std::string name = ":" + std::to_string(display);
+// Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
+// wrote comes back (empty with a failure when the run failed).
+std::string RunUnderXvfb(const std::string& childTest) {
+    // Xvfb picks a free display itself and writes its number to the pipe, so parallel runs never
+    // race for one.
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
     pid_t server = fork();
     if (server == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        close(pipeFds[0]);
+        std::string fd = std::to_string(pipeFds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               nullptr);
         _exit(127);
     }
-    for (int i = 0; i < 100 && access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string out = ::testing::TempDir() + "/xdotool_run.txt";
+    close(pipeFds[1]);
+    std::string number;
+    char c;
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(pipeFds[0]);
+    if (number.empty()) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+        ADD_FAILURE() << "Xvfb did not start";
+        return "";
+    }
+    std::string name = ":" + number;
+    std::string out = ::testing::TempDir() + "/" + childTest + ".txt";
     std::remove(out.c_str());
     char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string command =
-        "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
-        "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX.DISABLED_ChildDrivenByXdotool"
-        " > '" +
-        out + ".log' 2>&1";
+    EXPECT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string command = "DISPLAY=" + name + " " + kChildOutput + "='" + out + "' '" + self +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX." + childTest + " > '" +
+                          out + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    ASSERT_EQ(status, 0) << Read(out + ".log");
+    EXPECT_EQ(status, 0) << Read(out + ".log");
+    return status == 0 ? Read(out) : "";
+}
+
+bool HaveXTools() {
+    return HaveTool("Xvfb") && HaveTool("xdotool");
+}
+const char* const kNoXTools = "Xvfb or xdotool is missing (Debian xvfb, xdotool; ./run deps installs them)";
+
+TEST_F(QtDriverTest, RealXServerInputGivesTheSameMessagesAsAutomation) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
     std::vector<std::string> seen;
-    std::istringstream lines(Read(out));
+    std::istringstream lines(RunUnderXvfb("DISABLED_ChildDrivenByXdotool"));
     for (std::string line; std::getline(lines, line);) seen.push_back(line);
-    EXPECT_EQ(seen, AutomationRun()) << Read(out + ".log");
+    EXPECT_EQ(seen, AutomationRun());
+}
+
+// The child's part: Qt's print dialog before a person, who presses Escape.
+TEST(QtUnderX, DISABLED_ChildCancelsThePrintDialog) {
+    const char* out = std::getenv(kChildOutput);
+    ASSERT_TRUE(out);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(QtDriver().CanShowToPerson());
+    std::thread person([] {
+        std::system("xdotool search --sync --onlyvisible --name 'Print' windowfocus --sync key Escape");
+    });
+    halvo::AssertCounter reports;  // printing without a printer is reported, never asked about
+    PRINTER printer;
+    int chosen = printer.PrinterDialog(nullptr, nullptr, nullptr, 0, 1, 0, 0);
+    person.join();
+    std::ofstream file(out);
+    file << "chosen " << chosen << "\n"
+         << "print " << printer.Print("nothing") << "\n";
+}
+
+TEST_F(QtDriverTest, CancelledPrintDialogPrintsNothing) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
+    EXPECT_EQ(RunUnderXvfb("DISABLED_ChildCancelsThePrintDialog"), "chosen 0\nprint 0\n");
 }
 
 }  // namespace
