@@ -2,9 +2,13 @@
 // a tmpfs folder: the engine in one run, UNZIPPER entry by entry as the installation does it, and
 // the reference programs Info-ZIP "unzip -qq -o" and "bsdtar -xf" on the same archive.
 // The archive is made once with Info-ZIP zip and kept in /dev/shm (else the temporary folder).
+// Also the listing of a hostile archive whose 160,000 entries all name one local header, by the
+// engine, by UNZIPPER and by Info-ZIP "unzip -l".
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,8 +167,128 @@ void BM_Bsdtar(benchmark::State& state) {
     });
 }
 
+// ---- listing an archive whose entries share one local header --------------------------------
+
+constexpr int kSharedEntries = 160000;
+
+void Put16(std::string& s, unsigned v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& s, std::uint32_t v) {
+    Put16(s, v & 0xFFFF);
+    Put16(s, v >> 16);
+}
+void Put64(std::string& s, std::uint64_t v) {
+    Put32(s, static_cast<std::uint32_t>(v));
+    Put32(s, static_cast<std::uint32_t>(v >> 32));
+}
+
+// One empty stored entry and a central directory of kSharedEntries records that all point at its
+// local header (about 8 MB); ZIP64 end records carry the count.
+const std::string& SharedHeaderArchive() {
+    static const std::string path = [] {
+        const fs::path zip = WorkDir() / "shared-header.zip";
+        fs::create_directories(WorkDir());
+        std::string bytes;
+        Put32(bytes, 0x04034b50);
+        Put16(bytes, 20);
+        Put16(bytes, 0);
+        Put16(bytes, 0);  // stored
+        Put16(bytes, 0x6000);
+        Put16(bytes, 0x5a21);
+        Put32(bytes, 0);
+        Put32(bytes, 0);
+        Put32(bytes, 0);
+        Put16(bytes, 7);
+        Put16(bytes, 0);
+        bytes += "f000000";
+        const std::uint64_t directoryStart = bytes.size();
+        char name[16];
+        for (int i = 0; i < kSharedEntries; ++i) {
+            std::snprintf(name, sizeof name, "f%06d", i);
+            Put32(bytes, 0x02014b50);
+            Put16(bytes, (3 << 8) | 20);
+            Put16(bytes, 20);
+            Put16(bytes, 0);
+            Put16(bytes, 0);
+            Put16(bytes, 0x6000);
+            Put16(bytes, 0x5a21);
+            Put32(bytes, 0);
+            Put32(bytes, 0);
+            Put32(bytes, 0);
+            Put16(bytes, 7);
+            Put16(bytes, 0);
+            Put16(bytes, 0);
+            Put16(bytes, 0);
+            Put16(bytes, 0);
+            Put32(bytes, 0100644u << 16);
+            Put32(bytes, 0);  // every entry's local header is the first one
+            bytes += name;
+        }
+        const std::uint64_t directorySize = bytes.size() - directoryStart;
+        const std::uint64_t end64 = bytes.size();
+        Put32(bytes, 0x06064b50);
+        Put64(bytes, 44);
+        Put16(bytes, 45);
+        Put16(bytes, 45);
+        Put32(bytes, 0);
+        Put32(bytes, 0);
+        Put64(bytes, kSharedEntries);
+        Put64(bytes, kSharedEntries);
+        Put64(bytes, directorySize);
+        Put64(bytes, directoryStart);
+        Put32(bytes, 0x07064b50);
+        Put32(bytes, 0);
+        Put64(bytes, end64);
+        Put32(bytes, 1);
+        Put32(bytes, 0x06054b50);
+        Put16(bytes, 0);
+        Put16(bytes, 0);
+        Put16(bytes, 0xFFFF);
+        Put16(bytes, 0xFFFF);
+        Put32(bytes, 0xFFFFFFFF);
+        Put32(bytes, 0xFFFFFFFF);
+        Put16(bytes, 0);
+        std::ofstream(zip, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return zip.string();
+    }();
+    return path;
+}
+
+template <class List>
+void MeasureListing(benchmark::State& state, List&& list) {
+    const std::string archive = SharedHeaderArchive();
+    for (auto _ : state)
+        if (!list(archive)) state.SkipWithError("listing failed");
+    state.counters["entries"] = kSharedEntries;
+    state.counters["archive_MB"] = static_cast<double>(fs::file_size(archive)) / 1e6;
+}
+
+void BM_ListSharedHeader_Engine(benchmark::State& state) {
+    MeasureListing(state, [](const std::string& archive) {
+        const char* argv[] = {"unzip", "-l", archive.c_str()};
+        return UnzipMain(3, argv) == 0;
+    });
+}
+
+void BM_ListSharedHeader_Unzipper(benchmark::State& state) {
+    MeasureListing(state, [](const std::string& archive) {
+        UNZIPPER u(archive.c_str(), "", "");
+        return UNZIPPER::Total() == 0;  // every entry is empty
+    });
+}
+
+void BM_ListSharedHeader_InfoZipUnzip(benchmark::State& state) {
+    MeasureListing(
+        state, [](const std::string& archive) { return Sh("unzip -l '" + archive + "' >/dev/null") == 0; });
+}
+
 }  // namespace
 
+BENCHMARK(BM_ListSharedHeader_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListSharedHeader_Unzipper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListSharedHeader_InfoZipUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_UnzipperEntryByEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_InfoZipUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

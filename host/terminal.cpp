@@ -156,7 +156,15 @@ private:
                 return 0;
             case 5:
                 if (!t_.job_ && t_.printerAvailable_) {
-                    t_.jobs_.push_back({});
+                    PRINTJOB job;
+                    if (!t_.printFolder_.empty()) {
+                        job.path = t_.printFolder_ + "/job" + std::to_string(t_.jobs_.size() + 1) + ".prn";
+                        // A job that cannot have its file is not opened: the printer is not there.
+                        std::FILE* file = std::fopen(job.path.c_str(), "wb");
+                        if (!file) return 0;
+                        std::fclose(file);
+                    }
+                    t_.jobs_.push_back(std::move(job));
                     t_.job_ = static_cast<VEKJOB>(t_.jobs_.size());
                 }
                 return t_.job_;
@@ -174,6 +182,12 @@ public:
         return ByteToWide(codepage, static_cast<unsigned char>(byte));
     }
 };
+
+void HOSTWINDOW::SetTitle(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof title - 1);
+    std::memcpy(title, text.data(), n);
+    title[n] = '\0';
+}
 
 Terminal::CallScope::CallScope(Terminal* t) : previous_(current), terminal_(t) {
     current = t;
@@ -229,6 +243,7 @@ Terminal::Terminal(const PluginModule& module, int emulationNumber, SETTINGS set
     std::memset(&p, 0, sizeof p);
     p.sizeof_opts = sizeof(SESSIONPROFILEDATA);
     p.emulation = emulationNumber;
+    announced_ = emulationNumber;
     p.columns = screen_.Columns();
     p.rows = screen_.Rows();
     p.codepage = settings.codepage;
@@ -238,7 +253,8 @@ Terminal::Terminal(const PluginModule& module, int emulationNumber, SETTINGS set
     p.default_foreground = 7;
     p.cursor_shape = 25;
 
-    mainWindow_ = &window_;
+    mainWindow_ = static_cast<VEKWINDOWRECORD*>(&window_);
+    ownerWindow_ = static_cast<VEKWINDOWRECORD*>(&owner_);
     vek_.MainWindow = &mainWindow_;
     vek_.OwnerWindow = &ownerWindow_;
     vek_.popts = profile_.get();
@@ -302,7 +318,21 @@ void Terminal::Feed(std::u16string_view chars) {
 void Terminal::SwitchEmulation() {
     switchPending_ = false;
     const int wanted = profile_->emulation;
-    if (wanted == number_ || module_.IndexOf(wanted) < 0) return;
+    if (wanted == number_) return;
+    // An instance that changed its emulation itself (as into VT52 mode and back) is kept: it
+    // remembers where it came from.
+    if (emulator_) {
+        char current[VEK_TEXTMAX] = "";
+        {
+            CallScope scope(this);
+            emulator_->GetDefaultOptions(current);
+        }
+        if (std::string_view(current) == "[" + std::to_string(wanted) + "]*") {
+            number_ = wanted;
+            return;
+        }
+    }
+    if (module_.IndexOf(wanted) < 0) return;
     {
         CallScope scope(this);
         delete emulator_;
@@ -310,7 +340,6 @@ void Terminal::SwitchEmulation() {
     }
     number_ = wanted;
     emulator_ = Create(wanted);
-    ++switches_;
     if (emulator_) Call([&](EmulatorBase& e) { return e.Reset(options_.c_str()); });
 }
 
@@ -332,7 +361,15 @@ void Terminal::ClearRecords() {
 int Terminal::PrintDataThunk(VEKJOB job, const char* bytes, int count) {
     Terminal& t = Current();
     if (job < 1 || job > static_cast<VEKJOB>(t.jobs_.size()) || !bytes || count < 0) return 0;
-    t.jobs_[static_cast<std::size_t>(job - 1)].data.append(bytes, static_cast<std::size_t>(count));
+    PRINTJOB& printing = t.jobs_[static_cast<std::size_t>(job - 1)];
+    printing.data.append(bytes, static_cast<std::size_t>(count));
+    if (!printing.path.empty()) {
+        std::FILE* file = std::fopen(printing.path.c_str(), "ab");
+        const bool written = file && std::fwrite(bytes, 1, static_cast<std::size_t>(count), file) ==
+                                         static_cast<std::size_t>(count);
+        if (file && std::fclose(file) != 0) return 0;
+        if (!written) return 0;
+    }
     return count;
 }
 
@@ -382,7 +419,11 @@ void Terminal::BeepThunk() {
 }
 
 void Terminal::EmulationChangedThunk() {
-    Current().switchPending_ = true;
+    Terminal& t = Current();
+    // Every change is counted, also one that a later change in the same block undoes.
+    if (t.profile_->emulation != t.announced_) ++t.switches_;
+    t.announced_ = t.profile_->emulation;
+    t.switchPending_ = true;
 }
 
 void Terminal::SetLedThunk(int led, int on, int /*flag*/) {

@@ -3,9 +3,11 @@
 // Tests feed received bytes and read back what the instance did to each of them.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/plugin_module.h"
@@ -15,18 +17,25 @@
 
 namespace vekhost {
 
+// A printer job: what was printed, also written to its file when the host prints to files.
 struct PRINTJOB {
     std::string data;
+    std::string path;  // empty: kept in memory only
     bool open = true;
 };
 
-// What window operations have done to the host's main window.
-struct HOSTWINDOW {
-    int minimized = 0;
-    int left = 20, top = 30, width = 640, height = 400;
+// The host's main window: the record window reports read, and what window operations have done.
+struct HOSTWINDOW : VEKWINDOWRECORD {
+    HOSTWINDOW() : VEKWINDOWRECORD{0, 20, 30, 640, 400, "Terminal"} {}
     int moveA = -1, moveB = -1;  // arguments of the last move request
     int sniMode = -1;            // kind 2 line/window attribute
-    std::string title = "Terminal";
+    std::string Title() const { return std::string(title, strnlen(title, sizeof title)); }
+    void SetTitle(std::string_view text);
+};
+
+// The window that owns the session's message boxes.
+struct OWNERWINDOW : VEKWINDOWRECORD {
+    OWNERWINDOW() : VEKWINDOWRECORD{0, 0, 0, 800, 600, "Terminal host"} {}
 };
 
 class Terminal {
@@ -79,6 +88,10 @@ public:
     int LedsShown() const { return ledsShown_; }
     int EmulationSwitches() const { return switches_; }
     HOSTWINDOW& Window() { return window_; }
+    // The handle the module sees for the owner window (VekPublic's owner window points at it).
+    HWND OwnerWindow() const { return ownerWindow_; }
+    // Printer jobs opened from now on are also written to files "job<n>.prn" in the folder.
+    void PrintToFolder(std::string folder) { printFolder_ = std::move(folder); }
 
     // Per-call records cost memory on long runs; the line is always kept, the capture log unless
     // capturing is switched off (as a host's user can).
@@ -139,6 +152,7 @@ private:
     int depth_ = 0;
     bool switchPending_ = false;
     int switches_ = 0;
+    int announced_ = 0;  // the session's emulation as last announced by the instance
 
     std::vector<unsigned short> feedBuffer_;
     std::u16string capture_;
@@ -156,6 +170,8 @@ private:
     int ledsShown_ = -1;
     bool metaAllowed_ = true;
     HOSTWINDOW window_;
+    OWNERWINDOW owner_;
+    std::string printFolder_;
 };
 
 }  // namespace vekhost

@@ -2,8 +2,10 @@
 // the folder synced so that the rename itself survives a crash.
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +93,55 @@ bool LockOld(const std::string& target, Share share, Fd& holder) {
 
 std::atomic<unsigned> tempCounter{0};
 
+// The temporary files' names: "<file>.<pid>-<counter>.tmp".
+std::string TemporaryName(const std::string& target) {
+    return target + "." + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".tmp";
+}
+
+// The writer's process id when name is a temporary file of the file called base, else 0.
+pid_t WriterOf(std::string_view name, std::string_view base) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() <= base.size() + 1 + kSuffix.size() || !name.starts_with(base) ||
+        name[base.size()] != '.' || !name.ends_with(kSuffix))
+        return 0;
+    const std::string_view middle =
+        name.substr(base.size() + 1, name.size() - base.size() - 1 - kSuffix.size());
+    const auto dash = middle.find('-');
+    auto digits = [](std::string_view s, std::size_t most) {
+        return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash), 9) ||
+        !digits(middle.substr(dash + 1), 20))
+        return 0;
+    return static_cast<pid_t>(std::stol(std::string(middle.substr(0, dash))));
+}
+
+bool Running(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace
+
+void RemoveStaleTemporaries(const char* path, bool othersLockedOut) {
+    if (path == nullptr || *path == 0) return;
+    const std::string target = ResolveLink(path);
+    const std::string folder = Folder(target);
+    const auto slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int saved = errno;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        errno = saved;
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = WriterOf(entry->d_name, base);
+        if (writer <= 0 || (!othersLockedOut && Running(writer))) continue;
+        Sys().unlink((folder + "/" + entry->d_name).c_str());
+    }
+    ::closedir(dir);
+    errno = saved;
+}
 
 bool WriteFileAtomic(const char* path, std::string_view bytes, bool text, Share share) {
     if (path == nullptr || *path == 0) {
@@ -107,8 +157,9 @@ bool WriteFileAtomic(const char* path, std::string_view bytes, bool text, Share 
     // The new file keeps the permissions of the one it replaces.
     struct stat st {};
     const bool existed = sys.stat(target.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
+    if (existed && !S_ISREG(st.st_mode)) {
+        // A FIFO or a device is no file to be replaced by a copy.
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     const int mode = existed ? static_cast<int>(st.st_mode & 07777) : 0666;
@@ -116,7 +167,7 @@ bool WriteFileAtomic(const char* path, std::string_view bytes, bool text, Share 
     std::string temp;
     Fd fd;
     for (int attempt = 0; attempt < 100 && fd.Get() < 0; ++attempt) {
-        temp = target + "." + std::to_string(::getpid()) + "-" + std::to_string(tempCounter++) + ".tmp";
+        temp = TemporaryName(target);
         const int f = RetryOnEintr(
             [&] { return sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
         if (f >= 0) {
@@ -126,7 +177,15 @@ bool WriteFileAtomic(const char* path, std::string_view bytes, bool text, Share 
         }
     }
     if (fd.Get() < 0) return false;
-    if (existed) (void)::fchmod(fd.Get(), static_cast<mode_t>(mode));  // undo the umask
+    if (existed) {
+        // A write by another account (root with the user's HOME) must not take the file from its
+        // owner. Without the right to give it away, the group alone may still be kept.
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0)
+            (void)::fchown(fd.Get(), static_cast<uid_t>(-1), st.st_gid);
+        // Undoes the umask; after fchown, which clears the set-id bits.
+        (void)::fchmod(fd.Get(), static_cast<mode_t>(mode));
+    }
 
     auto fail = [&] {
         const int saved = errno;

@@ -69,7 +69,7 @@ std::unique_ptr<File> File::Open(const char* path, const char* mode, Share share
     }
     const Syscalls& sys = Sys();
     // Never truncate before the lock is ours: a denied open must leave the file alone.
-    const int fd = RetryOnEintr([&] { return sys.open(path, pm.flags, 0666); });
+    const int fd = RetryOnEintr([&] { return sys.open(path, pm.flags | O_NONBLOCK, 0666); });
     if (fd < 0) return nullptr;
     auto fail = [&](int code) -> std::unique_ptr<File> {
         sys.close(fd);
@@ -77,7 +77,11 @@ std::unique_ptr<File> File::Open(const char* path, const char* mode, Share share
         return nullptr;
     };
     struct stat st {};
-    if (sys.fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (sys.fstat(fd, &st) != 0) return fail(errno);
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    // Reads and writes wait as usual once the file is open.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) return fail(errno);
     if (share != Share::DenyNone) {
         const int op = (share == Share::DenyReadWrite ? LOCK_EX : LOCK_SH) | LOCK_NB;
         if (RetryOnEintr([&] { return sys.flock(fd, op); }) != 0) {
@@ -87,10 +91,10 @@ std::unique_ptr<File> File::Open(const char* path, const char* mode, Share share
         }
     }
     if (pm.truncate && RetryOnEintr([&] { return sys.ftruncate(fd, 0); }) != 0) return fail(errno);
-    return std::unique_ptr<File>(new File(fd, pm.text));
+    return std::unique_ptr<File>(new File(fd, pm.text, S_ISREG(st.st_mode)));
 }
 
-File::File(int fd, bool text) : fd_(fd), text_(text) {}
+File::File(int fd, bool text, bool regular) : fd_(fd), text_(text), regular_(regular) {}
 
 File::~File() {
     if (fd_ >= 0) Close();

@@ -14,11 +14,20 @@ namespace platform {
 // lock conflicts with a lock held elsewhere fails like a sharing violation (errno EACCES).
 enum class Share { DenyNone, DenyWrite, DenyReadWrite };
 
+// The most a settings or registry file may hold. Such files are read whole into memory; a larger
+// one is refused unread.
+inline constexpr long long kMaxStoredFileSize = 64ll << 20;
+
+// The most read from a file without a size of its own (a FIFO, a device), which may never end.
+inline constexpr long long kMaxUnsizedRead = 64ll << 20;
+
 class File {
 public:
     // mode as for fopen: "r", "w", "a", each optionally with "+" (read and write), "b" (bytes as
     // they are) or "t" (text, the default), and "x" (fail if the file exists). Returns nullptr
-    // with the error in LastError() when the file cannot be opened.
+    // with the error in LastError() when the file cannot be opened. The open itself never waits:
+    // a FIFO without a writer opens for reading (and then reads as empty), one without a reader
+    // is refused for writing (ENXIO).
     static std::unique_ptr<File> Open(const char* path, const char* mode, Share share = Share::DenyNone);
 
     ~File();  // closes; errors are lost, call Close() to see them
@@ -47,12 +56,15 @@ public:
     // The size of the file in bytes, after writing out what is buffered; -1 if unknown.
     long long Size();
 
+    // Whether the file is a regular one, with a size to go by (not a FIFO, device or socket).
+    bool IsRegular() const { return regular_; }
+
     bool Eof() const { return eof_; }
     bool Error() const { return error_ != 0; }
     bool IsText() const { return text_; }
 
 private:
-    File(int fd, bool text);
+    File(int fd, bool text, bool regular);
     bool Fill();           // reads more bytes behind the unread ones; false at the end or on an error
     bool DropReadAhead();  // puts the file position back behind the bytes consumed so far
     bool WriteOut(const char* data, std::size_t n);
@@ -60,6 +72,7 @@ private:
 
     int fd_;
     bool text_;
+    bool regular_;
     bool eof_ = false;  // end of the file or a text-mode 0x1A seen
     int error_ = 0;     // the first error since the open
     std::vector<char> in_;

@@ -233,8 +233,9 @@ private:
             }
             if (!typeOk || body.empty() || body.front() != ':')
                 return Problem("a hex value without its type");
-            std::string list(Continued(body.substr(1)));
-            auto bytes = ParseHexBytes(list);
+            auto list = Continued(body.substr(1));
+            if (!list) return Problem("a hex value cut off after a continuation line");
+            auto bytes = ParseHexBytes(*list);
             if (!bytes) return Problem("hex bytes that are not pairs of hex digits");
             data = std::move(*bytes);
         } else {
@@ -248,15 +249,25 @@ private:
         }
     }
 
-    // The hex list with its continuation lines ("\" at the end of a line) joined on.
-    std::string Continued(std::string_view first) {
+    // The hex list with its continuation lines ("\" at the end of a line) joined on; nullopt when
+    // a continuation line is missing: the file ends, or a blank line, a key or another value
+    // follows (that line is read again as itself). Such a value was cut short, not written so.
+    std::optional<std::string> Continued(std::string_view first) {
         std::string all;
         std::string_view part = TrimRight(first);
         while (!part.empty() && part.back() == '\\') {
             all.append(part.substr(0, part.size() - 1));
+            const std::size_t pos = pos_;
+            const int lineNo = lineNo_;
             std::string_view next;
-            if (!NextLine(next)) return all;
+            if (!NextLine(next)) return std::nullopt;
             part = TrimRight(TrimLeft(next));
+            if (part.empty()) return std::nullopt;
+            if (part.front() == '[' || part.front() == '"' || part.front() == '@' || part.front() == ';') {
+                pos_ = pos;
+                lineNo_ = lineNo;
+                return std::nullopt;
+            }
         }
         all.append(part);
         return all;

@@ -23,7 +23,7 @@
 #include <unordered_map>
 
 #include "platform/atomic_file.h"
-#include "platform/dirscan.h"
+#include "platform/file.h"
 #include "platform/regedit_file.h"
 #include "platform/registry_tree.h"
 #include "platform/syscalls.h"
@@ -169,12 +169,14 @@ public:
                     if (long rc = EnsureDir()) return rc;
                 }
                 int fd = RetryOnEintr([&] {
-                    return sys.open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+                    return sys.open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                                    0666);
                 });
                 const bool writable = fd >= 0;
                 if (fd < 0 && !exclusive && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-                    fd = RetryOnEintr(
-                        [&] { return sys.open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0); });
+                    fd = RetryOnEintr([&] {
+                        return sys.open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+                    });
                 }
                 if (fd < 0) return exclusive ? FromErrno(errno) : kRegOk;
                 lockFd_ = fd;
@@ -183,10 +185,14 @@ public:
             }
             if (RetryOnEintr([&] { return sys.flock(lockFd_, exclusive ? LOCK_EX : LOCK_SH); }) != 0) {
                 // A file system without locks: go on unguarded rather than not at all.
-                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return kRegOk;
+                if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+                    exclusive_ = exclusive;
+                    return kRegOk;
+                }
                 return FromErrno(errno);
             }
             locked_ = true;
+            exclusive_ = exclusive;
             struct stat held {
             }, named{};
             if (sys.fstat(lockFd_, &held) == 0 && sys.stat(lockPath_.c_str(), &named) == 0 &&
@@ -207,6 +213,7 @@ public:
     void Unlock() {
         if (locked_) RetryOnEintr([&] { return Sys().flock(lockFd_, LOCK_UN); });
         locked_ = false;
+        exclusive_ = false;
     }
 
     // Brings the tree up to date with the file. repair: a damaged file may be kept aside and
@@ -217,6 +224,7 @@ public:
         struct stat st {};
         Stamp now;
         if (Sys().stat(path_.c_str(), &st) == 0) {
+            if (long rc = Refuse(st)) return Invalidate(rc);
             now = Stamp::Of(st, gen);
         } else if (errno == ENOENT) {
             now.generation = gen;
@@ -232,7 +240,7 @@ public:
             return kRegOk;
         }
         std::string text;
-        if (long rc = ReadWhole(text, st)) return rc;
+        if (long rc = ReadWhole(text, st)) return Invalidate(rc);
         now = Stamp::Of(st, gen);
         const RegeditResult parsed = ReadRegedit(text, info_.roots, *fresh);
         if (parsed.Clean()) {
@@ -274,8 +282,12 @@ public:
     }
 
     // kRegOk when the file (or, while it does not exist, the folder it will be made in) may be
-    // written.
-    long CheckWrite() const { return writeBlocked_ ? kRegIoFailed : WriteAccess(); }
+    // written. A damaged file that could not be kept aside is tried again under the exclusive
+    // lock (kNeedsRepair asks for it): a full disk may have room by now.
+    long CheckWrite() const {
+        if (writeBlocked_) return exclusive_ ? kRegIoFailed : kNeedsRepair;
+        return WriteAccess();
+    }
 
 private:
     long WriteAccess() const {
@@ -312,26 +324,7 @@ private:
 
     // Temporary files of writers that died before their rename. Only a holder of the exclusive
     // lock writes them, so while we hold it any that exist are left over.
-    void RemoveStaleTemporaries() const {
-        const std::string prefix = std::string(info_.fileName) + ".";
-        DirScan scan(dir_);
-        for (DirEntryInfo entry; scan.IsOpen() && scan.Next(entry);) {
-            const std::string_view name = entry.name;
-            if (name.size() <= prefix.size() + 4 || name.substr(0, prefix.size()) != prefix ||
-                name.substr(name.size() - 4) != ".tmp")
-                continue;
-            // The atomic writer's names: <file>.<pid>-<counter>.tmp
-            const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
-            const auto dash = middle.find('-');
-            auto digits = [](std::string_view s) {
-                return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-            };
-            if (dash == std::string_view::npos || !digits(middle.substr(0, dash)) ||
-                !digits(middle.substr(dash + 1)))
-                continue;
-            Sys().unlink((dir_ + "/" + entry.name).c_str());
-        }
-    }
+    void RemoveStaleTemporaries() const { platform::RemoveStaleTemporaries(path_.c_str(), true); }
 
     long EnsureDir() const {
         const Syscalls& sys = Sys();
@@ -365,12 +358,14 @@ private:
                                                                                      : FromErrno(errno);
     }
 
-    long ReadWhole(std::string& text, struct stat& st) const {
+    // Reads the file whole. A FIFO or a device in its place would block or never end: it is
+    // opened without waiting, refused unread, and so is a file too large to be a registry.
+    long ReadWhole(std::string& text, struct stat& st) {
         const Syscalls& sys = Sys();
-        Fd fd(RetryOnEintr([&] { return sys.open(path_.c_str(), O_RDONLY | O_CLOEXEC, 0); }));
+        Fd fd(RetryOnEintr([&] { return sys.open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0); }));
         if (fd.Get() < 0) return FromErrno(errno);
         if (sys.fstat(fd.Get(), &st) != 0) return FromErrno(errno);
-        if (S_ISDIR(st.st_mode)) return kRegAccessDenied;
+        if (long rc = Refuse(st)) return rc;
         text.reserve(static_cast<std::size_t>(st.st_size));
         char buf[64 * 1024];
         for (;;) {
@@ -378,7 +373,28 @@ private:
             if (n < 0) return FromErrno(errno);
             if (n == 0) return kRegOk;
             text.append(buf, static_cast<std::size_t>(n));
+            if (text.size() > static_cast<std::size_t>(kMaxStoredFileSize)) {
+                st.st_size = static_cast<off_t>(text.size());  // it grew while we read
+                return Refuse(st);
+            }
         }
+    }
+
+    // kRegOk for a regular file of a registry's size; otherwise the call fails, with a report the
+    // first time this version of the path is met.
+    long Refuse(const struct stat& st) {
+        if (S_ISDIR(st.st_mode)) return kRegAccessDenied;
+        const bool regular = S_ISREG(st.st_mode);
+        if (regular && st.st_size <= kMaxStoredFileSize) return kRegOk;
+        const Stamp seen = Stamp::Of(st, 0);
+        if (!(seen == refused_)) {
+            refused_ = seen;
+            Report("REGISTRY: " + path_ +
+                   (regular ? " holds " + std::to_string(st.st_size) + " bytes, more than a registry file may"
+                            : std::string(" is not a regular file (a FIFO, device or socket)")) +
+                   "; it is not read, and calls on it fail until it is replaced");
+        }
+        return kRegIoFailed;
     }
 
     // Copies a damaged file to name + ".corrupt-" + time; the copy's name, empty on failure.
@@ -414,12 +430,14 @@ private:
     std::string path_, lockPath_;
     std::unique_ptr<RegKey> tree_;
     Stamp stamp_;
+    Stamp refused_;  // the version of the path last refused and reported
     bool valid_ = false;
     bool writeBlocked_ = false;
     int lockFd_ = -1;
     pid_t lockPid_ = 0;
     bool lockWritable_ = false;
     bool locked_ = false;
+    bool exclusive_ = false;  // the lock held is the exclusive one
 };
 
 RootFile& FileFor(const std::string& dir, RootFileId id) {
@@ -481,6 +499,8 @@ bool ValidName(std::string_view name) {
 
 // Runs op on the file under its lock: shared for reads, exclusive for changes. op returns an
 // error code. Nothing thrown gets out.
+// kNeedsRepair from Refresh or from op (a damaged file not yet kept aside, met by a call that
+// wants to write) sends the call on under the exclusive lock, which may mend it.
 template <class Op>
 long WithFile(RootFile& file, bool exclusive, Op&& op) {
     try {
@@ -488,14 +508,16 @@ long WithFile(RootFile& file, bool exclusive, Op&& op) {
         long rc = file.Lock(exclusive);
         if (rc != kRegOk) return rc;
         rc = file.Refresh(exclusive);
+        if (rc == kRegOk) rc = op(file);
         if (rc == kNeedsRepair) {
-            // A damaged file: mend it under the exclusive lock if that can be had, else only report.
+            // Mend it under the exclusive lock if that can be had, else only report.
             file.Unlock();
             const bool mend = file.Lock(true) == kRegOk;
             if (!mend && (rc = file.Lock(false)) != kRegOk) return rc;
             rc = file.Refresh(mend, !mend);
+            if (rc == kRegOk) rc = op(file);
+            if (rc == kNeedsRepair) rc = kRegIoFailed;  // it stays unmended: no write can go through
         }
-        if (rc == kRegOk) rc = op(file);
         file.Unlock();
         return rc;
     } catch (const std::bad_alloc&) {

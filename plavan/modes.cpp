@@ -1,5 +1,5 @@
 // Set and reset mode (CSI h, CSI l) in the ANSI and the private forms, among them the switch to
-// VT52 and back and the 132-column mode; the LEDs of the VT100 class.
+// VT52 and back (made by the instance itself) and the 132-column mode; the LEDs of the VT100 class.
 
 #include "plavan/emulations.h"
 #include "plavan/plavan.h"
@@ -20,16 +20,22 @@ void PLAVAN::SetModes(const CSIPARAMS& p, bool on, int emulation) {
                 CursorKeyMode = value;
                 break;
             case 2:
-                // Reset enters VT52 mode: the host replaces this instance with a VT52 one.
+                // The instance itself changes between ANSI and VT52 mode, at once: the next
+                // character, in this block or the next, is read by the rules of the mode selected,
+                // and leaving VT52 mode returns to the emulation that entered it. The host is told
+                // so that its session follows.
                 if (!on) {
+                    if (EmulationNumber == EMU_VT52) break;
                     ReturnEmulation = EmulationNumber;
-                    VekPublic->popts->emulation = EMU_VT52;
-                    VekPublic->EmulationChanged();
+                    EmulationNumber = EMU_VT52;
                 } else if (ReturnEmulation) {
-                    VekPublic->popts->emulation = ReturnEmulation;
+                    EmulationNumber = ReturnEmulation;
                     ReturnEmulation = 0;
-                    VekPublic->EmulationChanged();
+                } else {
+                    break;
                 }
+                VekPublic->popts->emulation = EmulationNumber;
+                VekPublic->EmulationChanged();
                 break;
             case 3: {
                 const int width = on ? 132 : 80;

@@ -132,13 +132,21 @@ private:
 
     // Replies to the host computer (reports.cpp).
     const char* Report(const plavan::CSIPARAMS& p, int emulation);
+    void DeviceAttributes(const plavan::CSIPARAMS& p, int emulation);
+    void StatusReport(const plavan::CSIPARAMS& p);
+    void WindowOperation(const plavan::CSIPARAMS& p, int emulation);
     void Identify(int emulation);
+    void Reply(const char* bytes, int count);
+
+    // Keys (keyboard.cpp).
+    int SendChar(unsigned short c);
 
     // Printer (printer.cpp).
     VEKJOB PrinterJob() const { return VekPublic->Session->PrinterControl(0, 0); }
     bool VTprints(const unsigned short* chars, int count);
     void PrintSequence(VEKJOB job, const unsigned short* seq);
     static bool IsEndOfPrinting(const unsigned short* seq);
+    void PrintRows(bool cursorRowOnly);
 
     // Options and reset (options.cpp, reset.cpp).
     bool HasOption(const char* token) const;

@@ -40,3 +40,25 @@ bool PLAVAN::VTprints(const unsigned short* chars, int count) {
 void PLAVAN::PrintSequence(VEKJOB job, const unsigned short* seq) {
     PrintChars(*VekPublic, job, seq, WideLength(seq));
 }
+
+// Print screen (the scrolling region, or the whole screen with print extent on) and print line
+// (the cursor row): each row as the screen shows it, in code page 1252, ended by CR LF.
+void PLAVAN::PrintRows(bool cursorRowOnly) {
+    VEKJOB job = PrinterJob();
+    const bool opened = job == 0;
+    if (opened) job = VekPublic->Session->PrinterControl(5, 0);
+    if (!job) return;
+    ReadCursor();
+    int first = PrintExtent ? 0 : TopMargin;
+    int last = PrintExtent ? Rows - 1 : BottomMargin;
+    if (cursorRowOnly) first = last = CursorY;
+    std::string row(static_cast<std::size_t>(Columns) + 1, '\0');
+    for (int r = first; r <= last; ++r) {
+        int length = Columns;
+        VekPublic->Screen->GetRowText(row.data(), &length, 0, r, 1252);
+        if (length < 0 || length > Columns) length = 0;
+        VekPublic->PrintData(job, row.data(), length);
+        VekPublic->PrintData(job, "\r\n", 2);
+    }
+    if (opened) VekPublic->Session->PrinterControl(4, 0);
+}

@@ -17,7 +17,7 @@ using namespace plavan;
 
 namespace {
 
-constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D;
+constexpr unsigned short BEL = 0x07, BS = 0x08, LF = 0x0A, CR = 0x0D, DEL = 0x7F;
 constexpr int kSequenceMax = 1024;  // CurrentSequence, its NUL included
 
 constexpr bool IsLetter(int c) {
@@ -26,8 +26,10 @@ constexpr bool IsLetter(int c) {
 constexpr bool IsDigit(int c) {
     return c >= '0' && c <= '9';
 }
-constexpr bool IsControl(unsigned short c) {
-    return c < 0x20 || (c >= 0x80 && c < 0xA0);
+// The C0 and C1 controls, and DEL just below the C1 range: each leaves the run of text. Two range
+// tests, DEL and C1 in one.
+constexpr bool IsControlOrDel(unsigned short c) {
+    return c < 0x20 || static_cast<unsigned short>(c - DEL) < 0xA0 - DEL;
 }
 
 // The characters that complete a control sequence (after ESC [ or CSI), and those that complete
@@ -165,10 +167,10 @@ const unsigned short* PLAVAN::ReceiveText(const unsigned short* at, const unsign
             }
         }
         const unsigned short c = *at;
-        if (IsControl(c)) {
+        if (IsControlOrDel(c)) {
             PrintRun(run, at);
-            // Only a NUL needs to know about the printer: it is dropped unless printing.
-            if (c != 0 || PrinterJob()) ControlChar(c, 1);
+            // NUL and DEL are fill characters, dropped unless the printer takes everything.
+            if ((c != 0 && c != DEL) || PrinterJob()) ControlChar(c, 1);
             run = at + 1;
         } else if (((c ^ *run) & 0x80) && at > run) {
             PrintRun(run, at);

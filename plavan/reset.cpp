@@ -34,7 +34,11 @@ void PLAVAN::FullReset(int emulation, const char* options) {
     PrintExtent = 1;
     Controls8Bit = emulation == EMU_XTERM ? 1 : 0;
     ShownCodePage = -1;
-    ReturnEmulation = emulation == EMU_VT52 ? EMU_VT102 : 0;
+    // An instance in VT52 mode keeps the emulation that entered it.
+    if (emulation != EMU_VT52)
+        ReturnEmulation = 0;
+    else if (ReturnEmulation == 0)
+        ReturnEmulation = EMU_VT102;
 
     G[0] = G[1] = G[2] = G[3] = CS_ASCII;
     GL = 0;

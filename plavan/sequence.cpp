@@ -333,9 +333,12 @@ const char* PLAVAN::ExecuteControl(const CSIPARAMS& p, int emulation) {
             SetModes(p, p.Final == 'h', emulation);
             return nullptr;
         case 'i':
-            // Printer-controller mode; the host keeps the job.
-            if (!p.Private && p.P[0] == 5) VekPublic->Session->PrinterControl(5, 0);
-            if (!p.Private && p.P[0] == 4) VekPublic->Session->PrinterControl(4, 0);
+            // Media copy: printer-controller mode (the host keeps the job), print screen and print
+            // line. The "?" forms (auto print) are not supported.
+            if (p.Private) return nullptr;
+            if (p.P[0] == 5) VekPublic->Session->PrinterControl(5, 0);
+            if (p.P[0] == 4) VekPublic->Session->PrinterControl(4, 0);
+            if (p.P[0] == 0 || p.P[0] == 1) PrintRows(p.P[0] == 1);
             return nullptr;
         case 'm':
             SelectGraphicRendition(p, emulation);

@@ -67,6 +67,14 @@ struct KEYEVENT {
 };
 static_assert(sizeof(KEYEVENT) == 24);
 
+// A window as a host without a window system keeps it: such a host's window handles point at one.
+// The window reports (CSI t) read the main window through it.
+struct VEKWINDOWRECORD {
+    std::int32_t minimized;
+    std::int32_t left, top, width, height;
+    char title[256];  // NUL-terminated bytes
+};
+
 // The host objects are called through their tables of operations; the position of each operation
 // in its table is part of the interface, so unused positions are held by placeholders. The host
 // owns these objects: the module never deletes them, hence no virtual destructor.

@@ -2,6 +2,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "platform/syscalls.h"
 #include "platform/system_error.h"
+#include "testing/blocking_files.h"
 #include "testing/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +30,6 @@ protected:
             all.append(buf.data(), static_cast<std::size_t>(n));
         return all;
     }
-
 };
 
 TEST_F(FileTest, WriteModesOnDisk) {
@@ -136,6 +137,27 @@ TEST_F(FileTest, OpenFailures) {
     EXPECT_FALSE(platform::ErrorText(ENOENT).empty());
     EXPECT_EQ(platform::FileSize(Path("missing").c_str()), -1);
     EXPECT_EQ(platform::FileSize(dir_.string().c_str()), -1);
+}
+
+// A FIFO without a partner would block an open for ever.
+TEST_F(FileTest, OpeningAFifoNeverWaits) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FifoWatchdog watchdog(fifo);
+    auto reader = platform::File::Open(fifo.c_str(), "rb");
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->IsRegular());
+    char c;
+    EXPECT_EQ(reader->Read(&c, 1), 0);  // nobody writes: the end at once
+    reader.reset();
+    errno = 0;
+    EXPECT_FALSE(platform::File::Open(fifo.c_str(), "w"));
+    EXPECT_EQ(platform::LastError(), ENXIO);
+    EXPECT_FALSE(watchdog.Fired()) << "an open waited for the other end";
+
+    auto regular = platform::File::Open(Path("plain").c_str(), "w");
+    ASSERT_TRUE(regular);
+    EXPECT_TRUE(regular->IsRegular());
 }
 
 TEST_F(FileTest, SharingConflicts) {

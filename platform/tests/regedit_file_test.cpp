@@ -97,6 +97,49 @@ TEST(RegeditFile, DamagedLinesAreListedAndTheRestKept) {
     EXPECT_FALSE(platform::ReadRegedit("", kMachine, empty).Clean());
 }
 
+// A file cut right behind a continuation backslash would read as a shorter value: damage, and the
+// line that follows (a key, another value) is still read as itself.
+TEST(RegeditFile, HexValueCutAfterAContinuationLine) {
+    struct Case {
+        const char* after;                // what follows line 4, "blob"=hex:01,02,\ and its line end
+        int problemLine;                  // 0: none
+        std::vector<std::string> values;  // of key A afterwards
+        bool keyB;
+    };
+    const Case cases[] = {
+        {"", 4, {"first"}, false},
+        {"  ", 5, {"first"}, false},
+        {"\r\n\"next\"=\"y\"\r\n", 5, {"first", "next"}, false},
+        {"\"next\"=\"y\"\r\n", 4, {"first", "next"}, false},
+        {"[HKEY_LOCAL_MACHINE\\B]\r\n\"next\"=\"y\"\r\n", 4, {"first"}, true},
+        {"; a comment\r\n", 4, {"first"}, false},
+        {"  03\r\n", 0, {"first", "blob"}, false},  // a whole value, for comparison
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        const std::string text = std::string("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"first\"=\"x\"\r\n") +
+                                 "\"blob\"=hex:01,02,\\\r\n" + c.after;
+        RegKey root;
+        const auto result = platform::ReadRegedit(text, kMachine, root);
+        if (c.problemLine == 0) {
+            EXPECT_TRUE(result.Clean()) << result.Summary();
+        } else {
+            ASSERT_EQ(result.problemCount, 1u) << result.Summary();
+            EXPECT_EQ(result.problems[0].line, c.problemLine);
+            EXPECT_NE(result.Summary().find("cut off"), std::string::npos) << result.Summary();
+        }
+        const RegKey* a = root.FindSubkey("A");
+        ASSERT_NE(a, nullptr);
+        std::vector<std::string> names;
+        for (const auto& v : a->Values()) names.push_back(v.name);
+        EXPECT_EQ(names, c.values);
+        EXPECT_EQ(root.FindSubkey("B") != nullptr, c.keyB);
+        if (const RegKey* b = root.FindSubkey("B")) {
+            EXPECT_NE(b->FindValue("next"), nullptr);
+        }
+    }
+}
+
 TEST(RegeditFile, SectionsRemovalsAndTheClassesView) {
     const char* text =
         "\xEF\xBB\xBFREGEDIT4\n"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/regedit_file.h"
 #include "platform/syscalls.h"
+#include "testing/blocking_files.h"
 
 namespace fs = std::filesystem;
 
@@ -373,14 +376,110 @@ TEST_F(RegistryStoreTest, DamagedFileThatCannotBeKeptIsNeverOverwritten) {
         ScopedSyscalls scope(t);
         EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "a"), Text("1"));
         EXPECT_EQ(Set(HKEY_CURRENT_USER, "K", "d", Text("4")), kRegIoFailed);
+        Key writer;
+        EXPECT_EQ(RegOpen(HKEY_CURRENT_USER, "K", true, &writer.h), kRegIoFailed);
         ASSERT_FALSE(reports_.empty());
         EXPECT_NE(reports_[0].find("no copy could be kept"), std::string::npos) << reports_[0];
         EXPECT_EQ(Disk(File()), kDamaged);
     }
-    // Once a copy can be made, changes go through.
+    // Once a copy can be made, changes go through; opening for writing is the first to try.
+    Key writer;
+    EXPECT_EQ(RegOpen(HKEY_CURRENT_USER, "K", true, &writer.h), kRegOk);
+    EXPECT_EQ(FilesLike(".reg.corrupt-").size(), 1u);
     EXPECT_EQ(Set(HKEY_CURRENT_USER, "K", "d", Text("4")), kRegOk);
     EXPECT_EQ(FilesLike(".reg.corrupt-").size(), 1u);
     EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "d"), Text("4"));
+}
+
+TEST_F(RegistryStoreTest, FileCutAfterAContinuationLineIsDamaged) {
+    const std::string cut =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"a\"=\"1\"\r\n\"blob\"=hex:01,02,03,\\\r\n";
+    Put(File(), cut);
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "a"), Text("1"));
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "blob"), "<error 2>");  // never a shortened value
+    const auto copies = FilesLike(".reg.corrupt-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Disk(copies[0]), cut);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(reports_[0].find("cut off"), std::string::npos) << reports_[0];
+}
+
+// Something that is no regular file in place of the registry file: a FIFO would block every open
+// for ever, a device such as /dev/zero would be read until memory runs out.
+TEST_F(RegistryStoreTest, NoRegularFileInPlaceFailsEveryCallAtOnce) {
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "K", "v", Text("1")), kRegOk);
+    const std::string target = reg_ + "/target.fifo";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> place;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"a link to a FIFO",
+         [&](const std::string& p) {
+             ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+             fs::create_symlink(target, p);
+         },
+         "not a regular file"},
+        {"a link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file"},
+        {"a file too large",
+         [](const std::string& p) {
+             Put(p, "REGEDIT4\r\n");
+             fs::resize_file(p, static_cast<std::uintmax_t>(kMaxStoredFileSize) + 1);  // sparse
+         },
+         "more than a registry file may"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(File());
+        fs::remove(target);
+        c.place(File());
+        struct stat before {};
+        ASSERT_EQ(::lstat(File().c_str(), &before), 0);
+        reports_.clear();
+        {
+            FifoWatchdog watchdog(File());
+            ReadMeter meter(16 << 20);
+            for (int call = 0; call < 2; ++call) {
+                Key k;
+                EXPECT_EQ(RegOpen(HKEY_CURRENT_USER, "K", false, &k.h), kRegIoFailed);
+                EXPECT_EQ(RegOpen(HKEY_CURRENT_USER, "K", true, &k.h), kRegIoFailed);
+                EXPECT_EQ(RegCreate(HKEY_CURRENT_USER, "New", &k.h), kRegIoFailed);
+                EXPECT_EQ(RegSetValue(HKEY_CURRENT_USER, "x", kRegString, Text("x")), kRegIoFailed);
+            }
+            EXPECT_FALSE(watchdog.Fired()) << "a call waited for the other end of a FIFO";
+            EXPECT_LT(meter.Bytes(), 1 << 20);
+        }
+        ASSERT_EQ(reports_.size(), 1u);  // once, not on every call
+        EXPECT_NE(reports_[0].find(c.says), std::string::npos) << reports_[0];
+        struct stat after {};
+        ASSERT_EQ(::lstat(File().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_TRUE(FilesLike(".reg.corrupt-").empty());
+    }
+    // A regular file put back in its place is used at once.
+    fs::remove(File());
+    Put(File(), "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"v\"=\"2\"\r\n");
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "v"), Text("2"));
+}
+
+// An installer run by root with the user's HOME writes the user's registry: it stays the user's.
+TEST_F(RegistryStoreTest, WriteByAnotherAccountKeepsTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another account needs root";
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "K", "v", Text("1")), kRegOk);
+    ASSERT_EQ(::chown(File().c_str(), 4242, 4343), 0);
+    ASSERT_EQ(::chmod(File().c_str(), 0600), 0);
+    ASSERT_EQ(Set(HKEY_CURRENT_USER, "K", "v", Text("2")), kRegOk);
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Get(HKEY_CURRENT_USER, "K", "v"), Text("2"));
 }
 
 // ---- several processes ---------------------------------------------------------------------

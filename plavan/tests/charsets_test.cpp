@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         CHARSETCASE{"AlternateDesignator", 3, nullptr, "\x1b(6[", "Æ", 1252},
         CHARSETCASE{"Vt100GraphicsInG1ThroughShiftOut", 5, nullptr, "q\x0eq\x0fq", "q─q", 1252},
         CHARSETCASE{"Vt100BoxDrawing", 2, nullptr, "\x1b(0lqqk\x1b(B ok", "┌──┐ ok", 1252},
-        CHARSETCASE{"Vt100GraphicsEdges", 2, nullptr, "\x1b(0^_`afg~\x7f", "^ ♦░°±∙⌂", 437},
+        // DEL is a fill character: never shown, whatever set is in GL.
+        CHARSETCASE{"Vt100GraphicsEdges", 2, nullptr, "\x1b(0^_`afg~\x7f", "^ ♦░°±∙", 437},
         CHARSETCASE{"Vt100AsciiOption", 5, "[5]{csrasc}*", "\x0eq", "q", 1252},
         CHARSETCASE{"Vt100GraphicsThroughGr", 5, nullptr, "\xf1\xf8", "─│", 437},
         CHARSETCASE{"Vt220SupplementalThroughGr", 3, nullptr, "caf\xe9", "café", 1252},
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         CHARSETCASE{"SingleShiftThreeFromGraphics", 3, nullptr, "\x1b+0\x1bOqq", "─q", 1252},
         CHARSETCASE{"RepeatedSingleShiftStillTakesOne", 3, nullptr, "\x1bN\x1bNab", "áb", 1252},
         CHARSETCASE{"EightBitSingleShift", 3, nullptr, std::string("\x8e") + "ab", "áb", 1252},
-        CHARSETCASE{"SniGraphics", 15, nullptr, "\x1b(0`abcA\x7f", "│─┌┐─▓", 437},
+        CHARSETCASE{"SniGraphics", 15, nullptr, "\x1b(0`abcA\x7f", "│─┌┐─", 437},
         CHARSETCASE{"SniGraphicsInG1", 15, nullptr, "\x0e`\x0f`", "│`", 1252},
         CHARSETCASE{"LinuxPcSet", 13, nullptr, "\x1b[11m\xb3\xc4", "│─", 437},
         CHARSETCASE{"LinuxLatinSet", 13, nullptr, "\x1b[11m\x1b[10m\xb3", "³", 1252},

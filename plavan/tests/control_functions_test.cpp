@@ -438,9 +438,10 @@ TEST(Modes, Vt52ModeAndBack) {
     t->Feed("\x1bY%%X\x1b[2J");
     EXPECT_EQ(t->Screen().Row(5), "     X2J");
     EXPECT_EQ(t->Screen().Row(0), "ansi");
+    // Back to the emulation that entered VT52 mode, not to a VT102.
     t->Feed("\x1b<");
-    EXPECT_EQ(t->EmulationNumber(), 2);
-    EXPECT_EQ(t->Profile().emulation, 2);
+    EXPECT_EQ(t->EmulationNumber(), 3);
+    EXPECT_EQ(t->Profile().emulation, 3);
     t->Feed("\x1b[2J\x1b[2;2HZ");
     EXPECT_EQ(t->Screen().Text(), "\n Z");
     EXPECT_EQ(t->EmulationSwitches(), 2);

@@ -126,7 +126,7 @@ TEST(Recogniser, OscTitleRingsAndIsShownAsText) {
     t->Feed("\x1b]0;my title\x07");
     EXPECT_EQ(t->Screen().Row(0), ";my title");
     EXPECT_EQ(t->Beeps(), 1);
-    EXPECT_EQ(t->Window().title, "Terminal");
+    EXPECT_EQ(t->Window().Title(), "Terminal");
 }
 
 TEST(Recogniser, RunsAreCutWhereBitSevenChanges) {

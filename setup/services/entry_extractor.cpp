@@ -138,6 +138,9 @@ int EntryExtractor::Extract(const ZipArchive& archive, ArchiveWindow& window, st
     const ZipEntry& z = archive.Entries()[index];
     std::string name;
     const platform::NameCheck check = platform::NormaliseName(z.name, name);
+    // A folder entry "./" (or ".") names the destination itself, which is there already: some
+    // archivers write one at the head of every archive.
+    if (check == platform::NameCheck::Empty && z.IsFolderLike() && !z.name.empty()) return kOk;
     if (check != platform::NameCheck::Ok) {
         Say("error:  skipping \"%s\": unsafe name (%s)\n", Shown(z), platform::NameCheckText(check));
         return kDataError;

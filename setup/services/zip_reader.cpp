@@ -289,13 +289,18 @@ int ZipArchive::ReadDirectory(std::string& message) {
         return kSevereError;
     }
 
+    // Entries in the order of their local headers: one pass over runs of equal offsets finds
+    // every shared header, so a hostile directory costs n log n, not n squared.
+    std::vector<std::pair<std::uint64_t, std::size_t>> byOffset;
+    byOffset.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) byOffset.emplace_back(entries_[i].localOffset, i);
+    std::sort(byOffset.begin(), byOffset.end());
     localStarts_.reserve(entries_.size() + 1);
-    for (const ZipEntry& z : entries_) localStarts_.push_back(z.localOffset);
-    std::sort(localStarts_.begin(), localStarts_.end());
-    for (std::size_t i = 1; i < localStarts_.size(); ++i) {
-        if (localStarts_[i] != localStarts_[i - 1]) continue;
-        for (ZipEntry& z : entries_)
-            if (z.localOffset == localStarts_[i]) z.overlaps = true;
+    for (std::size_t i = 0; i < byOffset.size(); ++i) {
+        localStarts_.push_back(byOffset[i].first);
+        if ((i > 0 && byOffset[i - 1].first == byOffset[i].first) ||
+            (i + 1 < byOffset.size() && byOffset[i + 1].first == byOffset[i].first))
+            entries_[byOffset[i].second].overlaps = true;
     }
     localStarts_.push_back(directoryStart_);
     return kOk;

@@ -30,6 +30,10 @@ struct ZipEntry {
     bool overlaps = false;  // shares its local header with another entry
 
     bool IsFolder() const { return !name.empty() && name.back() == '/'; }
+    // A folder by its name, its Unix mode or its DOS folder attribute.
+    bool IsFolderLike() const {
+        return IsFolder() || (UnixMode() & 0170000) == 0040000 || (externalAttributes & 0x10) != 0;
+    }
     bool IsEncrypted() const { return (flags & 1) != 0; }
     // The Unix mode bits when a Unix-type host stored them, else 0.
     unsigned UnixMode() const { return host == 3 || host == 19 ? externalAttributes >> 16 : 0; }

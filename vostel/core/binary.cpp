@@ -408,6 +408,9 @@ int BINARY::Load(const char* path, const char* mode) {
         content.Flags = Flags;
         ok = content.Make(size > 0 && size < INT_MAX / 2 ? static_cast<int>(size) : 0);
         content.Cut(0);
+        // A FIFO or a device has no size and may never end (a link to /dev/zero): it is read up
+        // to a limit, and a longer one is refused (EFBIG) rather than read until memory runs out.
+        const bool unsized = !file->IsRegular();
         char chunk[8192];
         while (ok) {
             const long long n = file->Read(chunk, sizeof chunk);
@@ -416,6 +419,10 @@ int BINARY::Load(const char* path, const char* mode) {
                 const int before = content.StrLen;
                 content.Append(chunk, static_cast<int>(n));
                 if (content.StrLen != before + n) ok = false;  // refused as too large
+                if (unsized && content.StrLen > platform::kMaxUnsizedRead) {
+                    platform::SetLastError(EFBIG);
+                    ok = false;
+                }
             }
             if (n < static_cast<long long>(sizeof chunk)) break;
         }

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "platform/atomic_file.h"
 #include "platform/system_error.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
 #include "vostel/stores/hash.h"
 #include "vostel/stores/key_order.h"
+#include "vostel/stores/settings_file.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ STRING HASH::AsString() const {
 int HASH::Save(const char* path) const {
     LOGIT("HASH::Save %s\n", BINARY::NULLCHECK(path, "HASH::Save path"));
     const STRING text = AsString();
-    const int rc = platform::WriteFileAtomic(path, View(text), true) ? 1 : 0;
+    const int rc = halvo::stores::SaveSettingsFile(path, View(text), platform::Share::DenyNone) ? 1 : 0;
     LOGIT("HASH::Save returns %d\n", rc);
     return rc;
 }
@@ -222,7 +222,7 @@ int HASH::Save(const char* path) const {
 int HASH::Load(const char* path) {
     LOGIT("HASH::Load %s\n", BINARY::NULLCHECK(path, "HASH::Load path"));
     STRING content;
-    const int rc = path != nullptr ? content.Load(path, "r") : 0;
+    const int rc = halvo::stores::LoadSettingsFile(path, content);
     const int error = platform::LastError();
     if (rc != 0) {
         Parsed parsed = Parse(View(content));

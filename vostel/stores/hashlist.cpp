@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
 #include "vostel/stores/key_order.h"
+#include "vostel/stores/settings_file.h"
 
 namespace {
 
@@ -280,7 +280,7 @@ int HASHLIST::Save(const char* path) const {
     ArrayGuard guard(pLock);
     const STRING text = AsString();
     int rc = 0;
-    if (platform::WriteFileAtomic(path, View(text), true, platform::Share::DenyReadWrite))
+    if (halvo::stores::SaveSettingsFile(path, View(text), platform::Share::DenyReadWrite))
         rc = ItemCount > 0 ? ItemCount : 1;
     LOGIT("HASHLIST::Save returns rc %d\n", rc);
     return rc;
@@ -291,7 +291,7 @@ int HASHLIST::Load(const char* path) {
     LOGIT("HASHLIST::Load %s (%d bytes)\n", BINARY::NULLCHECK(path, "HASHLIST::Load path"),
           size <= INT32_MAX ? static_cast<int>(size) : -1);
     STRING content;
-    const int ok = path != nullptr ? content.Load(path, "r") : 0;
+    const int ok = halvo::stores::LoadSettingsFile(path, content);
     const int error = platform::LastError();
     int count = 0;
     if (ok != 0) {

@@ -22,7 +22,8 @@ public:
     // Whether a record's key string has the decimal value number.
     int CheckKey(unsigned long number) const { return FindKeyLongIdx(number) != -1 ? 1 : 0; }
 
-    // Removes the named record; a missing name is reported ("idx!=-1") and gives 0.
+    // Removes the named record and returns 1; a missing name is reported ("idx!=-1") and
+    // returns 1 as well.
     int DeleteItem(const char* name);
     int DeleteItem(int number);
     int DeleteItem(unsigned long number);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -565,6 +566,51 @@ TEST_F(Engine, LargeArchivesGiveTheSameResultOnSeveralThreads) {
     fs::remove_all(dest_);
     EXPECT_EQ(Extract(twice), unzip::kDataError);
     EXPECT_EQ(Slurp(dest_ + "/f0/file0.bin"), "the later one");
+}
+
+// Archivers that pack "." write a folder entry for the destination itself.
+TEST_F(Engine, FolderEntriesNamingTheDestinationItselfAreNoFault) {
+    Entry dotByMode = File(".", "");
+    dotByMode.attributes = 040755u << 16;
+    Entry dotByDosAttribute = File(".", "");
+    dotByDosAttribute.host = 0;
+    dotByDosAttribute.attributes = 0x10;
+    const std::string zip =
+        PutArchive("dot.zip", ziptest::Build({Folder("./"), Folder(".//"), Folder("././"), dotByMode,
+                                              dotByDosAttribute, File("./sub/a.txt", kText), Good()}));
+    EXPECT_EQ(Extract(zip), unzip::kOk) << Console();
+    EXPECT_EQ(Tree(dest_), (std::map<std::string, std::string>{
+                               {"sub", "D"}, {"sub/a.txt", "F " + kText}, {"good.txt", "F " + kText}}));
+    EXPECT_EQ(Extract(zip, {"./"}), unzip::kOk) << Console();
+
+    // A plain file of that name is still no name to write to.
+    const std::string file = PutArchive("dotfile.zip", ziptest::Build({File(".", kText), Good()}));
+    EXPECT_EQ(Extract(file), unzip::kDataError);
+    EXPECT_THAT(Console(), HasSubstr("empty name"));
+}
+
+// Every entry pointing at one local header: finding the shared headers must not take a pass over
+// all entries for each of them.
+TEST_F(Engine, EntriesSharingOneLocalHeaderAreFoundInOnePass) {
+    constexpr int kEntries = 100000;
+    std::vector<Entry> entries;
+    entries.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i) {
+        Entry e = File("e" + std::to_string(i), "", 0);
+        e.offset = 0;
+        entries.push_back(std::move(e));
+    }
+    ziptest::Options options;
+    options.zip64End = true;
+    const std::string zip = PutArchive("shared.zip", ziptest::Build(entries, options));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run({"-l", "-qq", zip}), unzip::kOk);
+    EXPECT_EQ(Extract(zip, {"e7"}), unzip::kDataError);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_THAT(Console(), HasSubstr("shares its local header"));
+    // Well over what it takes in a sanitizer build; checking every entry for each shared header
+    // took longer than this even in an optimised one.
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 // Windowed programs have no terminal: the engine speaks only to the log.

@@ -203,6 +203,22 @@ TEST_F(Unzipper, MakesTheDestinationFolders) {
     EXPECT_EQ(Slurp(dest + "/dir/file.txt"), "x");
 }
 
+TEST_F(Unzipper, FolderEntryOfTheDestinationItselfSucceeds) {
+    ziptest::Entry dot;
+    dot.name = "./";
+    dot.attributes = 040755u << 16 | 0x10;
+    const std::string zip = PutArchive("dot.zip", ziptest::Build({dot, File("./a.txt", "a")}));
+    UNZIPPER u(zip.c_str(), "", "");
+    const auto walk = Walk(u);
+    ASSERT_EQ(walk.size(), 2u);
+    EXPECT_EQ(walk[0].first, "./");
+    int flag = -1;
+    EXPECT_EQ(u.Extract("./", dest_.c_str(), &flag), 1) << Console();
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(u.Extract("./a.txt", dest_.c_str()), 1) << Console();
+    EXPECT_EQ(Slurp(dest_ + "/a.txt"), "a");
+}
+
 TEST_F(Unzipper, FailuresReturnZero) {
     ziptest::Entry bad = File("bad.txt", std::string(1000, 'q'));
     bad.crc = 1;

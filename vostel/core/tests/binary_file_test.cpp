@@ -1,14 +1,18 @@
 // BINARY::Load and Save: text and byte modes checked on the disk, sharing, and failures that
 // must neither report success nor lose the content in memory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "platform/file.h"
 #include "platform/syscalls.h"
-#include "vostel/core/string.h"
+#include "platform/system_error.h"
+#include "testing/blocking_files.h"
 #include "testing/scratch_folder.h"
+#include "vostel/core/string.h"
 #include "vostel/core/tests/strings_support.h"
 
 namespace {
@@ -99,6 +103,27 @@ TEST_F(BinaryFileTest, MissingFileLeavesTheContent) {
     EXPECT_EQ(s.Load(nullptr, "r"), 0);
     EXPECT_EQ(Bin("x").Save(nullptr, "w"), 0);
     EXPECT_EQ(Bin("x").Save(Path("no/such/folder/f").c_str(), "w"), 0);
+}
+
+// A FIFO or a device given as the file: no waiting for a writer, no reading without end.
+TEST_F(BinaryFileTest, FilesWithoutASizeNeitherBlockNorReadForEver) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        FifoWatchdog watchdog(fifo);
+        STRING s("old");
+        EXPECT_EQ(s.Load(fifo.c_str(), "r"), 1);  // nobody writes: empty
+        EXPECT_EQ(Bytes(s), "");
+        EXPECT_FALSE(watchdog.Fired()) << "the load waited for a writer";
+    }
+    const std::string zero = Path("zero");
+    std::filesystem::create_symlink("/dev/zero", zero);
+    ReadMeter meter(platform::kMaxUnsizedRead * 2);
+    BINARY b = Bin("kept");
+    EXPECT_EQ(b.Load(zero.c_str(), "rb"), 0);
+    EXPECT_EQ(platform::LastError(), EFBIG);
+    EXPECT_EQ(Bytes(b), "kept");
+    EXPECT_LE(meter.Bytes(), platform::kMaxUnsizedRead + (1 << 20));
 }
 
 TEST_F(BinaryFileTest, SharingDeniesWhileHeld) {

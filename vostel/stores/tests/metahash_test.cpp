@@ -52,11 +52,12 @@ TEST(MetaHash, NumbersNameRecordsByTheirDecimalText) {
     EXPECT_EQ(m.NumItems(), 0);
 }
 
-TEST(MetaHash, DeletingAMissingNameIsReportedAndFails) {
+TEST(MetaHash, DeletingAMissingNameIsReportedAndStillReturnsOne) {
     METAHASH m;
     m["a"];
     Reports reports;
-    EXPECT_EQ(m.DeleteItem("b"), 0);
+    EXPECT_EQ(m.DeleteItem("b"), 1);
+    EXPECT_EQ(m.NumItems(), 1);
     EXPECT_EQ(reports.conditions, std::vector<std::string>{"idx!=-1"});
     EXPECT_EQ(m.DeleteItem("A"), 1);
     m["c"];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <sstream>
 
@@ -45,8 +46,10 @@ std::string Random(std::size_t n, int seed) {
 }
 
 // Type, content (or link text), permissions and the modification time of files (and, where asked,
-// of folders) of every entry.
-std::map<std::string, std::string> Described(const fs::path& root, bool folderTimes) {
+// of folders) of every entry. A folder that has no entry of its own gets the time it was made at,
+// which differs between two extractions by however long lay between them: a folder time from
+// recent onwards reads as "recent".
+std::map<std::string, std::string> Described(const fs::path& root, bool folderTimes, long long recent = 0) {
     std::map<std::string, std::string> out;
     for (const auto& [rel, what] : TreeOf(root)) {
         struct stat st {};
@@ -55,7 +58,13 @@ std::map<std::string, std::string> Described(const fs::path& root, bool folderTi
         std::ostringstream d;
         d << what.substr(0, 1) << " mode=" << std::oct << (st.st_mode & 07777) << std::dec;
         // Neither program gives a link its entry's time.
-        if (what[0] == 'F' || (what[0] == 'D' && folderTimes)) d << " mtime=" << st.st_mtime;
+        if (what[0] == 'F') d << " mtime=" << st.st_mtime;
+        if (what[0] == 'D' && folderTimes) {
+            if (recent > 0 && st.st_mtime >= recent)
+                d << " mtime=recent";
+            else
+                d << " mtime=" << st.st_mtime;
+        }
         if (what[0] != 'D') d << " " << what.substr(2);
         out[rel] = d.str();
     }
@@ -109,11 +118,13 @@ protected:
     // Extracts with the engine and with unzip, and compares the two trees.
     void ExpectSameAsInfoZip(const std::string& zip, const std::string& unzipOptions = "",
                              int code = unzip::kOk) {
+        // A second of slack for a clock that ticks over right at the start.
+        const long long recent = static_cast<long long>(std::time(nullptr)) - 1;
         EXPECT_EQ(Extract(zip), code) << Console();
         const std::string cmd =
             "unzip -qq -o " + unzipOptions + " '" + zip + "' -d '" + ref_.string() + "' 2>/dev/null";
         EXPECT_LE(Sh(cmd), 1) << cmd;
-        const auto ours = Described(dest_, true), theirs = Described(ref_, true);
+        const auto ours = Described(dest_, true, recent), theirs = Described(ref_, true, recent);
         EXPECT_FALSE(theirs.empty());
         EXPECT_EQ(ours, theirs);
     }
