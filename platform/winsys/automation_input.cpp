@@ -70,9 +70,31 @@ LPARAM Point(LONG x, LONG y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
 }
 
+struct Input {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Posts one gesture. Only the first message must find its window: the input itself may close it
+// (a key-down of Enter ends the dialog before its key-up arrives), and then the rest is dropped
+// as the system drops input for a window that is gone.
+Outcome PostGesture(const std::vector<Input>& inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Input& in = inputs[i];
+        if (PostMessage(in.hwnd, in.msg, in.wParam, in.lParam)) continue;
+        if (i == 0) return Gone(in.hwnd, "input refused");
+        break;
+    }
+    return Outcome{};
+}
+
 Outcome ClickAt(HWND hwnd, LONG x, LONG y, WPARAM keys, bool settle) {
-    if (Outcome ok = Post(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, Point(x, y)); !ok) return ok;
-    if (Outcome ok = Post(hwnd, WM_LBUTTONUP, keys, Point(x, y)); !ok) return ok;
+    if (Outcome ok = PostGesture({{hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, Point(x, y)},
+                                  {hwnd, WM_LBUTTONUP, keys, Point(x, y)}});
+        !ok)
+        return ok;
     return settle ? Settle(hwnd) : Outcome{};
 }
 
@@ -110,11 +132,11 @@ LPARAM KeyUpBits() {
     return static_cast<LPARAM>(0xC0000001u);
 }
 
-Outcome Key(HWND target, UINT msg, int vk, LPARAM bits) {
-    return Post(target, msg, static_cast<WPARAM>(vk), bits);
+Input Key(HWND target, UINT msg, int vk, LPARAM bits) {
+    return Input{target, msg, static_cast<WPARAM>(vk), bits};
 }
 
-Outcome TypeCodePoints(HWND target, const std::string& text) {
+void AddCodePoints(HWND target, const std::string& text, std::vector<Input>& out) {
     std::size_t i = 0;
     while (i < text.size()) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -125,11 +147,9 @@ Outcome TypeCodePoints(HWND target, const std::string& text) {
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += extra + 1;
         LPARAM bits = static_cast<LPARAM>(static_cast<std::uint64_t>(cp) << 16) | 1;
-        if (Outcome ok = Post(target, WM_KEYDOWN, VK_PACKET, bits); !ok) return ok;
-        if (Outcome ok = Post(target, WM_KEYUP, VK_PACKET, bits | static_cast<LPARAM>(0xC0000000u)); !ok)
-            return ok;
+        out.push_back(Input{target, WM_KEYDOWN, VK_PACKET, bits});
+        out.push_back(Input{target, WM_KEYUP, VK_PACKET, bits | static_cast<LPARAM>(0xC0000000u)});
     }
-    return Outcome{};
 }
 
 Outcome SelectListEntry(HWND list, int index, bool add, bool settle) {
@@ -278,23 +298,30 @@ Outcome SelectText(HWND control, const std::string& text, bool add, bool settle)
 Outcome TypeInto(HWND field, const std::string& text, bool settle) {
     if (Outcome ok = Usable(field, "type"); !ok) return ok;
     bool combo = EqualNoCase(ClassName(field), WC_COMBOBOX);
+    std::vector<Input> inputs;
     if (combo) {
-        if (Outcome ok = ClickAt(field, 2, 4, 0, false); !ok) return ok;
+        inputs.push_back(Input{field, WM_LBUTTONDOWN, MK_LBUTTON, Point(2, 4)});
+        inputs.push_back(Input{field, WM_LBUTTONUP, 0, Point(2, 4)});
     } else {
-        if (Outcome ok = ClickCentre(field, false); !ok) return ok;
+        RECT client;
+        GetClientRect(field, &client);
+        inputs.push_back(
+            Input{field, WM_LBUTTONDOWN, MK_LBUTTON, Point(client.right / 2, client.bottom / 2)});
+        inputs.push_back(Input{field, WM_LBUTTONUP, 0, Point(client.right / 2, client.bottom / 2)});
         // Home, then Shift+End: the field's text is selected and typing replaces it.
-        for (auto [msg, vk, bits] :
-             {std::tuple{WM_KEYDOWN, VK_HOME, KeyDownBits()}, std::tuple{WM_KEYUP, VK_HOME, KeyUpBits()},
-              std::tuple{WM_KEYDOWN, VK_SHIFT, KeyDownBits()}, std::tuple{WM_KEYDOWN, VK_END, KeyDownBits()},
-              std::tuple{WM_KEYUP, VK_END, KeyUpBits()}, std::tuple{WM_KEYUP, VK_SHIFT, KeyUpBits()}}) {
-            if (Outcome ok = Key(field, msg, vk, bits); !ok) return ok;
-        }
+        inputs.push_back(Key(field, WM_KEYDOWN, VK_HOME, KeyDownBits()));
+        inputs.push_back(Key(field, WM_KEYUP, VK_HOME, KeyUpBits()));
+        inputs.push_back(Key(field, WM_KEYDOWN, VK_SHIFT, KeyDownBits()));
+        inputs.push_back(Key(field, WM_KEYDOWN, VK_END, KeyDownBits()));
+        inputs.push_back(Key(field, WM_KEYUP, VK_END, KeyUpBits()));
+        inputs.push_back(Key(field, WM_KEYUP, VK_SHIFT, KeyUpBits()));
     }
     if (text.empty()) {
-        if (Outcome ok = Key(field, WM_KEYDOWN, VK_DELETE, KeyDownBits()); !ok) return ok;
-        if (Outcome ok = Key(field, WM_KEYUP, VK_DELETE, KeyUpBits()); !ok) return ok;
+        inputs.push_back(Key(field, WM_KEYDOWN, VK_DELETE, KeyDownBits()));
+        inputs.push_back(Key(field, WM_KEYUP, VK_DELETE, KeyUpBits()));
     }
-    if (Outcome ok = TypeCodePoints(field, text); !ok) return ok;
+    AddCodePoints(field, text, inputs);
+    if (Outcome ok = PostGesture(inputs); !ok) return ok;
     return settle ? Settle(field) : Outcome{};
 }
 
@@ -310,14 +337,13 @@ Outcome PressKeyOn(HWND any, int vk, unsigned modifiers, bool settle) {
     if (modifiers & kShift) held.push_back(VK_SHIFT);
     if (modifiers & kControl) held.push_back(VK_CONTROL);
     if (alt) held.push_back(VK_MENU);
-    for (int key : held) {
-        if (Outcome ok = Key(target, down, key, KeyDownBits()); !ok) return ok;
-    }
-    if (Outcome ok = Key(target, down, vk, KeyDownBits()); !ok) return ok;
-    if (Outcome ok = Key(target, up, vk, KeyUpBits()); !ok) return ok;
-    for (auto it = held.rbegin(); it != held.rend(); ++it) {
-        if (Outcome ok = Key(target, up, *it, KeyUpBits()); !ok) return ok;
-    }
+    std::vector<Input> inputs;
+    for (int key : held) inputs.push_back(Key(target, down, key, KeyDownBits()));
+    inputs.push_back(Key(target, down, vk, KeyDownBits()));
+    inputs.push_back(Key(target, up, vk, KeyUpBits()));
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        inputs.push_back(Key(target, up, *it, KeyUpBits()));
+    if (Outcome ok = PostGesture(inputs); !ok) return ok;
     return settle ? Settle(target) : Outcome{};
 }
 
@@ -387,9 +413,12 @@ Outcome DoubleClick(HWND control) {
     RECT client;
     GetClientRect(control, &client);
     LPARAM at = Point(client.right / 2, client.bottom / 2);
-    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
-        if (Outcome ok = Post(control, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, at); !ok) return ok;
-    }
+    if (Outcome ok = PostGesture({{control, WM_LBUTTONDOWN, MK_LBUTTON, at},
+                                  {control, WM_LBUTTONUP, 0, at},
+                                  {control, WM_LBUTTONDBLCLK, MK_LBUTTON, at},
+                                  {control, WM_LBUTTONUP, 0, at}});
+        !ok)
+        return ok;
     return Settle(control);
 }
 

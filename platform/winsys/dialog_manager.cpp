@@ -273,6 +273,15 @@ HWND CreateDialogIndirectParam(HINSTANCE module, const platform::DialogTemplate*
             return nullptr;
         }
         SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle), FALSE);
+        // A picture named by number comes from the module, as the template asks.
+        if (c.textIsOrdinal && EqualNoCase(c.className, WC_STATIC)) {
+            DWORD kind = c.style & SS_TYPEMASK;
+            UINT type = kind == SS_BITMAP ? IMAGE_BITMAP : IMAGE_ICON;
+            if (kind == SS_ICON || kind == SS_BITMAP) {
+                if (HANDLE image = LoadImage(module, MAKEINTRESOURCE(c.textId), type, 0, 0, 0))
+                    SendMessage(control, STM_SETIMAGE, type, reinterpret_cast<LPARAM>(image));
+            }
+        }
     }
     if (!IsWindow(dialog)) return nullptr;
     HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/winsys/model.h"
 #include "platform/winsys/report.h"
 
 namespace winsys {
@@ -37,7 +38,30 @@ std::size_t CodePoints(std::string_view text) {
     return count;
 }
 
+std::mutex& TonesMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::vector<ToneRecord>& Tones() {
+    static auto* tones = new std::vector<ToneRecord>;
+    return *tones;
+}
+
 }  // namespace
+
+void DisplayDriver::Tone(DWORD frequencyHz, DWORD durationMs) {
+    std::lock_guard<std::mutex> lock(TonesMutex());
+    if (Tones().size() >= 256) Tones().erase(Tones().begin());
+    Tones().push_back(ToneRecord{frequencyHz, durationMs});
+}
+
+std::vector<ToneRecord> TakeTones() {
+    std::lock_guard<std::mutex> lock(TonesMutex());
+    std::vector<ToneRecord> out;
+    out.swap(Tones());
+    return out;
+}
 
 FontMetrics DisplayDriver::MeasureFont(const FontSpec& font) {
     int points = font.pointSize > 0 ? font.pointSize : 8;
@@ -63,6 +87,10 @@ DisplayDriver& Driver() {
 std::unique_ptr<DisplayDriver> SetDisplayDriver(std::unique_ptr<DisplayDriver> driver) {
     DisplayDriver* previous = g_driver.exchange(driver.release(), std::memory_order_acq_rel);
     return std::unique_ptr<DisplayDriver>(previous);
+}
+
+void ChooseDisplayDriverUnlessSet() {
+    if (!g_driver.load(std::memory_order_acquire)) ChooseDisplayDriverFromEnvironment();
 }
 
 void RegisterDisplayDriver(const char* name, DriverMaker maker) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/winsys/win_defs.h"
 
@@ -55,6 +56,8 @@ public:
     virtual const char* Name() const { return "null"; }
 
     // Hooks: called on the window's own thread after the model changed, never under its locks.
+    // WindowCreated always describes a hidden window; a window made with WS_VISIBLE is shown
+    // right after, with WindowShown(true).
     virtual void WindowCreated(const WindowInfo&) {}
     virtual void WindowDestroyed(HWND) {}
     virtual void WindowMoved(HWND, const RECT& /*screenRect*/) {}
@@ -63,6 +66,8 @@ public:
     // Style, enabled state, check state, selection, items or value changed: read what is needed
     // through messages.
     virtual void StateChanged(HWND) {}
+    // The focus window of the window's thread changed (null: no window has it now).
+    virtual void FocusChanged(HWND /*newFocus*/) {}
 
     // Measuring.
     virtual FontMetrics MeasureFont(const FontSpec& font);
@@ -72,14 +77,28 @@ public:
     // The frame around the client area of a window with these styles (null: none).
     virtual RECT FrameInsets(DWORD /*style*/, DWORD /*exStyle*/) { return RECT{}; }
     virtual void Beep(UINT /*type*/) {}
+    // A tone (Beep(frequency, duration)); the null driver keeps the latest for TakeTones.
+    virtual void Tone(DWORD frequencyHz, DWORD durationMs);
 
     // Modal questions: whether a person sees them, and the driver's turn while a thread waits for
     // messages (a driver with an event loop of its own runs it here; at most timeoutMs).
     virtual bool CanShowToPerson() const { return false; }
     virtual void ModalLoopStarted(HWND /*dialog*/) {}
     virtual void ModalLoopEnded(HWND /*dialog*/) {}
+    // A driver with an event loop of its own answers true; then a thread that waits for messages
+    // calls Idle (at most timeoutMs, 10 ms or less) instead of sleeping, and every post or send to
+    // a thread calls Wake(threadId) so that Idle can end early.
+    virtual bool HasEventLoop() const { return false; }
     virtual void Idle(DWORD /*timeoutMs*/) {}
+    virtual void Wake(DWORD /*threadId*/) {}
 };
+
+// The tones the null driver was asked for since the last call (at most the latest 256).
+struct ToneRecord {
+    DWORD frequencyHz;
+    DWORD durationMs;
+};
+std::vector<ToneRecord> TakeTones();
 
 // The driver in use (the null driver until one is chosen). Safe from any thread.
 DisplayDriver& Driver();
@@ -90,7 +109,8 @@ std::unique_ptr<DisplayDriver> SetDisplayDriver(std::unique_ptr<DisplayDriver> d
 using DriverMaker = std::unique_ptr<DisplayDriver> (*)();
 void RegisterDisplayDriver(const char* name, DriverMaker maker);
 // Chooses by HALVO_DISPLAY (default: "qt" when registered and a display is available, else null);
-// logs a line when the asked-for driver is not built in.
+// logs a line when the asked-for driver is not built in. The window system calls it once, when
+// the first thread queue is made; calling it again chooses again.
 void ChooseDisplayDriverFromEnvironment();
 
 }  // namespace winsys

@@ -49,10 +49,24 @@ INT_PTR BoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<BoxState*>(msg == WM_INITDIALOG ? lParam : GetWindowLongPtr(box, DWLP_USER));
     if (!state) return FALSE;
     switch (msg) {
-        case WM_INITDIALOG:
+        case WM_INITDIALOG: {
             SetWindowLongPtr(box, DWLP_USER, lParam);
+            UINT icon = state->type & MB_ICONMASK;
+            if (icon) {
+                unsigned stock = icon == MB_ICONHAND          ? IDI_HAND
+                                 : icon == MB_ICONQUESTION    ? IDI_QUESTION
+                                 : icon == MB_ICONEXCLAMATION ? IDI_EXCLAMATION
+                                                              : IDI_ASTERISK;
+                SendDlgItemMessage(box, kMessageBoxIconId, STM_SETICON,
+                                   reinterpret_cast<WPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(stock))), 0);
+            }
             if (HWND button = GetDlgItem(box, state->defaultId)) SetFocus(button);
             MessageBeep(state->type & MB_ICONMASK);
+            return FALSE;
+        }
+        case WM_DESTROY:
+            DestroyIcon(
+                reinterpret_cast<HICON>(SendDlgItemMessage(box, kMessageBoxIconId, STM_GETICON, 0, 0)));
             return FALSE;
         case WM_COMMAND: {
             int id = LOWORD(wParam);

@@ -62,6 +62,7 @@ void Complete(SentMessage& sent, LRESULT result) {
         sent.done = true;
     }
     sent.sender->wake.notify_all();
+    Driver().Wake(sent.sender->threadId);
 }
 
 void Fail(SentMessage& sent) {
@@ -71,6 +72,7 @@ void Fail(SentMessage& sent) {
         sent.done = true;
     }
     sent.sender->wake.notify_all();
+    Driver().Wake(sent.sender->threadId);
 }
 
 // Runs a message another thread sent to this one.
@@ -113,6 +115,7 @@ bool SendAcross(const std::shared_ptr<ThreadQueue>& target, const std::shared_pt
         target->incoming.push_back(sent);
     }
     target->wake.notify_all();
+    Driver().Wake(target->threadId);
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     std::unique_lock<std::mutex> lock(me->mutex);
     while (!sent->done) {
@@ -206,7 +209,7 @@ std::vector<HWND> FilterSet(HWND hwnd) {
 // The heart of GetMessage, PeekMessage and the waits: serves sends, then takes a posted message,
 // the quit request or a due timer. wait < 0: for ever; 0: not at all; else milliseconds.
 bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int waitMs) {
-    std::shared_ptr<ThreadQueue> me = CurrentQueue();
+    ThreadQueue* me = t_holder.queue ? t_holder.queue.get() : CurrentQueue().get();
     std::vector<HWND> allowed = FilterSet(hwnd);
     auto matches = [&](const MSG& msg) {
         if (!InRange(msg.message, low, high)) return false;
@@ -227,7 +230,11 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int wait
             if (!matches(*it)) continue;
             *out = *it;
             if (remove & PM_REMOVE) {
-                me->posted.erase(it);
+                if (it == me->posted.begin()) {
+                    me->posted.pop_front();
+                } else {
+                    me->posted.erase(it);
+                }
                 UpdateKeys(*me, *out);
                 me->messageTime = out->time;
             }
@@ -263,21 +270,37 @@ bool TakeMessage(MSG* out, HWND hwnd, UINT low, UINT high, UINT remove, int wait
             if (now >= deadline) return false;
             nextDue = std::min(nextDue, deadline);
         }
+        DisplayDriver& driver = Driver();
+        if (driver.HasEventLoop()) {
+            // The driver's events run while the thread waits; posts and sends wake it through Wake.
+            auto cap = std::chrono::milliseconds(10);
+            auto until = nextDue == Clock::time_point::max() ? now + cap : std::min(nextDue, now + cap);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+            lock.unlock();
+            driver.Idle(static_cast<DWORD>(std::max<long long>(ms, 0)));
+            lock.lock();
+            continue;
+        }
+        ++me->waiting;
         if (nextDue == Clock::time_point::max()) {
             me->wake.wait(lock);
         } else {
             me->wake.wait_until(lock, nextDue);
         }
+        --me->waiting;
     }
 }
 
 bool PostTo(ThreadQueue& queue, const MSG& msg) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(queue.mutex);
         if (queue.ended) return false;
         queue.posted.push_back(msg);
+        wake = queue.waiting > 0;
     }
-    queue.wake.notify_all();
+    if (wake) queue.wake.notify_all();
+    Driver().Wake(queue.threadId);
     return true;
 }
 
@@ -295,6 +318,8 @@ MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
     if (!t_holder.queue) {
+        static std::once_flag chosen;
+        std::call_once(chosen, ChooseDisplayDriverUnlessSet);
         auto queue = std::make_shared<ThreadQueue>();
         queue->threadId = platform::ThreadId();
         std::lock_guard<std::mutex> lock(TheRegistry().mutex);
@@ -361,6 +386,7 @@ std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue) {
         queue->posted.push_back(MakeMsg(nullptr, kSettleMarker, 0, static_cast<LPARAM>(number)));
     }
     queue->wake.notify_all();
+    Driver().Wake(queue->threadId);
     return number;
 }
 
@@ -532,10 +558,18 @@ LRESULT DispatchMessage(const MSG* msg) {
         (*task)();
         return 0;
     }
-    if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;  // a thread message, or one left for a window now gone
+    if (!msg->hwnd) return 0;  // a thread message
+    WNDPROC proc = nullptr;
+    {
+        ModelLock lock(ModelMutex());
+        WindowRecord* record = Lookup(msg->hwnd);
+        if (!record) return 0;  // left in the queue for a window now gone
+        proc = record->proc.load();
+    }
+    if (!proc) return 0;
     const MSG* outer = t_dispatching;
     t_dispatching = msg;
-    LRESULT result = CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    LRESULT result = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     t_dispatching = outer;
     return result;
 }

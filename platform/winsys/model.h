@@ -90,6 +90,9 @@ struct WindowRecord {
     std::string text;
     RECT rect;  // relative to the parent's client area; screen for top-level windows
     HFONT font = nullptr;
+    BYTE alpha = 255;  // SetLayeredWindowAttributes
+    COLORREF colourKey = 0;
+    DWORD layeredFlags = 0;
     std::vector<unsigned char> extra;
     std::unique_ptr<ControlState> control;
     std::unique_ptr<DialogState> dialog;
@@ -151,6 +154,9 @@ LRESULT StatusBarProc(HWND, UINT, WPARAM, LPARAM);
 // Registers the built-in classes once.
 void EnsureBuiltinClasses();
 std::shared_ptr<const ClassRecord> FindClass(const std::string& name);
+
+// The driver HALVO_DISPLAY asks for, unless a program installed one already (first use).
+void ChooseDisplayDriverUnlessSet();
 
 // Called by the model when a top-level window becomes visible (scripted answers look at it).
 void TopLevelShown(HWND hwnd);

@@ -54,6 +54,7 @@ struct ThreadQueue {
     bool quitPosted = false;
     int quitCode = 0;
     bool ended = false;
+    int waiting = 0;                  // GetMessage-style waits in progress on this queue (the owner only)
     std::uint64_t markersPosted = 0;  // automation's settle markers, guarded by mutex
     std::uint64_t markersTaken = 0;
 

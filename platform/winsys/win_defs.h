@@ -26,6 +26,7 @@ using COLORREF = DWORD;
 using LPSTR = char*;
 using LPCSTR = const char*;
 using LPVOID = void*;
+using HANDLE = void*;
 
 #ifndef TRUE
 #define TRUE 1

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/winsys/gdi.h"
 #include "platform/winsys/win_constants.h"
 #include "platform/winsys/win_defs.h"
 
@@ -95,25 +96,14 @@ BOOL ScreenToClient(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfo(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);  // SPI_GETWORKAREA
+// A top-level window's opacity (LWA_ALPHA) or colour key (LWA_COLORKEY), kept for the driver.
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 
 // ---- Procedures
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // The default handling: texts, WM_CLOSE destroys, WM_GETDLGCODE 0, ...
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// ---- Fonts: a font handle remembers what was asked for; the display driver measures with it.
-HFONT CreateFontIndirect(const LOGFONT* font);
-// Face name, height in points, weight, italic: the shape the system's code asks for fonts in.
-HFONT CreatePointFont(LPCSTR faceName, int pointSize, LONG weight, BOOL italic);
-BOOL DeleteObject(HGDIOBJ object);
-HGDIOBJ GetStockObject(int which);  // DEFAULT_GUI_FONT, SYSTEM_FONT: the dialog font (8 points)
-int GetObject(HGDIOBJ object, int size, LPVOID out);  // a font: its LOGFONT
-// A measuring context of a window: holds the font selected into it.
-HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC dc);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size);
-BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 
 // ---- Keyboard state of the calling thread, as input messages left it (high bit: down).
 short GetKeyState(int virtualKey);
@@ -121,3 +111,5 @@ short GetAsyncKeyState(int virtualKey);
 
 // ---- The beep of a message box (an MB_ICON* value or MB_BEEP_SIMPLE), through the display driver.
 BOOL MessageBeep(UINT type);
+// A tone of the given pitch and length, through the display driver (the null driver records it).
+BOOL Beep(DWORD frequencyHz, DWORD durationMs);

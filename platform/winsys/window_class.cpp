@@ -41,6 +41,7 @@ void EnsureBuiltinClasses() {
     std::call_once(once, [] {
         ModelLock lock(ModelMutex());
         AddBuiltin(WC_DIALOG, DefDlgProc, BuiltinClass::Dialog, DLGWINDOWEXTRA);
+        AddBuiltin("#32768", DefDlgProc, BuiltinClass::Dialog, DLGWINDOWEXTRA);  // popup menus
         AddBuiltin(WC_BUTTON, ButtonProc, BuiltinClass::Button);
         AddBuiltin(WC_EDIT, EditProc, BuiltinClass::Edit);
         AddBuiltin(WC_STATIC, StaticProc, BuiltinClass::Static);

@@ -188,7 +188,10 @@ HWND SetFocus(HWND hwnd) {
     }
     if (hwnd && IsWindow(hwnd)) {
         me->focus.store(hwnd);
+        Driver().FocusChanged(hwnd);
         CallProcedure(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    } else if (previous) {
+        Driver().FocusChanged(nullptr);
     }
     return previous;
 }
@@ -350,5 +353,34 @@ short GetAsyncKeyState(int virtualKey) {
 
 BOOL MessageBeep(UINT type) {
     Driver().Beep(type);
+    return TRUE;
+}
+
+BOOL Beep(DWORD frequencyHz, DWORD durationMs) {
+    if (frequencyHz < 37 || frequencyHz > 32767) return FALSE;
+    Driver().Tone(frequencyHz, durationMs);
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+    {
+        ModelLock lock(ModelMutex());
+        WindowRecord* record = Lookup(hwnd);
+        if (!record || (record->style & WS_CHILD)) return FALSE;
+        if (flags & LWA_ALPHA) record->alpha = alpha;
+        if (flags & LWA_COLORKEY) record->colourKey = key;
+        record->layeredFlags = flags;
+    }
+    Driver().StateChanged(hwnd);
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    ModelLock lock(ModelMutex());
+    WindowRecord* record = Lookup(hwnd);
+    if (!record) return FALSE;
+    if (key) *key = record->colourKey;
+    if (alpha) *alpha = record->alpha;
+    if (flags) *flags = record->layeredFlags;
     return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <set>
 
 #include "platform/winsys/model.h"
 
@@ -17,6 +18,7 @@ constexpr std::size_t kReuseAfter = 4096;  // free slots kept back before one is
 struct Table {
     std::deque<WindowRecord> slots;
     std::deque<std::size_t> freeSlots;
+    std::set<std::size_t> live;  // slots of live windows, so walks never visit the dead ones
     std::uint64_t nextGeneration = 1;
 };
 
@@ -58,6 +60,7 @@ WindowRecord& AllocateRecord() {
         table.slots.emplace_back();
     }
     WindowRecord& record = table.slots[slot];
+    table.live.insert(slot);
     record.generation = table.nextGeneration++;
     record.alive = true;
     record.destroying = false;
@@ -69,6 +72,7 @@ void ReleaseRecord(WindowRecord& record) {
     Table& table = TheTable();
     std::size_t slot = (reinterpret_cast<std::uintptr_t>(record.self) & kSlotMask) - 1;
     record.alive = false;
+    table.live.erase(slot);
     record.cls.reset();
     record.proc.store(nullptr);
     record.queue.reset();
@@ -81,14 +85,17 @@ void ReleaseRecord(WindowRecord& record) {
     record.style = record.exStyle = 0;
     record.id = record.userData = 0;
     record.font = nullptr;
+    record.alpha = 255;
+    record.colourKey = 0;
+    record.layeredFlags = 0;
     table.freeSlots.push_back(slot);
 }
 
 std::vector<WindowRecord*> LiveRecords() {
+    Table& table = TheTable();
     std::vector<WindowRecord*> out;
-    for (WindowRecord& record : TheTable().slots) {
-        if (record.alive) out.push_back(&record);
-    }
+    out.reserve(table.live.size());
+    for (std::size_t slot : table.live) out.push_back(&table.slots[slot]);
     return out;
 }
 

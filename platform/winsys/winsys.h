@@ -4,8 +4,11 @@
 
 #include "platform/winsys/common_questions.h"
 #include "platform/winsys/dialog.h"
+#include "platform/winsys/gdi.h"
+#include "platform/winsys/menus.h"
 #include "platform/winsys/message_queue.h"
 #include "platform/winsys/report.h"
+#include "platform/winsys/shell_notify.h"
 #include "platform/winsys/win_constants.h"
 #include "platform/winsys/win_defs.h"
 #include "platform/winsys/window.h"

@@ -61,10 +61,9 @@ std::optional<Filters> FiltersFrom(const char* fileTypes) {
         filterText += entry.description.size() + 1 + entry.pattern.size() + 1;
         filters.entries.push_back(std::move(entry));
     }
-    if (!AssertMsg(filterText < kMaxFilterText, "_tcslen(filetypes)<2048", "winmisc", __LINE__,
-                   std::to_string(filterText).c_str(), 0) ||
-        filterText >= kMaxFilterText)
-        return std::nullopt;
+    const bool fits = filterText < kMaxFilterText;
+    AssertMsg(fits, "_tcslen(filetypes)<2048", "winmisc", __LINE__, std::to_string(filterText).c_str(), 0);
+    if (!fits) return std::nullopt;
     return filters;
 }
 
@@ -190,7 +189,9 @@ char** AskFilenames(HWND owner, const char* title, const char* startName, const 
 
 void AskFilenameFreeList(char** list) {
     if (!list) return;
-    if (!AssertMsg(Forget(list), "pTab!=NULL", "winmisc", __LINE__, "not a list of AskFilenames", 0)) return;
+    const bool known = Forget(list);
+    AssertMsg(known, "pTab!=NULL", "winmisc", __LINE__, "not a list of AskFilenames", 0);
+    if (!known) return;
     if (threadList == list) threadList = nullptr;
     FreeList(list);
 }

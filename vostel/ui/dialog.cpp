@@ -49,7 +49,8 @@ DIALOG::DIALOG(int templateId, const platform::DialogTemplate& dialogTemplate, H
 }
 
 void DIALOG::Finish(HWND parent, int templateId) {
-    if (!AssertMsg(hWnd != nullptr, "this->hWnd", "windows", __LINE__, STRING(templateId).CStr(), 0)) return;
+    AssertMsg(hWnd != nullptr, "this->hWnd", "windows", __LINE__, STRING(templateId).CStr(), 0);
+    if (!hWnd) return;
     CenterOver(parent);
     if (GetDlgCtrlID(hWnd) == 0) {
         // A dialog has no control id of its own: a hidden static child carries the template number.
@@ -101,9 +102,11 @@ bool DIALOG::AnswerForNobody() {
 }
 
 int DIALOG::Process(int showNot) {
-    if (!AssertMsg(hWnd != nullptr, "this->hWnd", "windows", __LINE__, "DIALOG::Process", 0)) return 0;
+    AssertMsg(hWnd != nullptr, "this->hWnd", "windows", __LINE__, "DIALOG::Process", 0);
+    if (!hWnd) return 0;
     // A second loop for the same dialog would end both on one Dismiss: refuse it.
-    if (!AssertMsg(!inLoop_, "!this->InLoop", "windows", __LINE__, STRING(id).CStr(), 0)) return 0;
+    AssertMsg(!inLoop_, "!this->InLoop", "windows", __LINE__, STRING(id).CStr(), 0);
+    if (inLoop_) return 0;
     inLoop_ = true;
     int result = 0;
     {

@@ -108,7 +108,9 @@ LRESULT WINDOW::SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 int WINDOW::SubclassWindow() {
-    if (!AssertMsg(hWnd && IsWindow(hWnd), "this->hWnd", "windows", __LINE__, "SubclassWindow", 0)) return 0;
+    const bool alive = hWnd && IsWindow(hWnd);
+    AssertMsg(alive, "this->hWnd", "windows", __LINE__, "SubclassWindow", 0);
+    if (!alive) return 0;
     std::lock_guard lock(subclassMutex);
     auto& objects = Subclassed();
     if (objects.count(hWnd)) {

@@ -181,6 +181,16 @@ TEST_P(MessageBoxes, AnswerWithTheButtonsId) {
     au::Found box = au::WaitForWindow({Match::Text("Box")});
     ASSERT_TRUE(box) << box.message;
     EXPECT_EQ(au::Text(GetDlgItem(box.hwnd, winsys::kMessageBoxTextId)), "Line one\r\nLine two");
+    if (c.type & MB_ICONMASK) {  // the icon area holds the stock icon a driver draws
+        LRESULT icon = 0;
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeout(GetDlgItem(box.hwnd, winsys::kMessageBoxIconId), STM_GETICON, 0, 0, 0,
+                                       5000, &answer));
+        icon = static_cast<LRESULT>(answer);
+        unsigned id = 0;
+        ASSERT_TRUE(GetIconSize(reinterpret_cast<HICON>(icon), nullptr, &id));
+        EXPECT_EQ(id, (c.type & MB_ICONMASK) == MB_ICONQUESTION ? IDI_QUESTION : IDI_ASTERISK);
+    }
     if (c.press > 0) {
         ASSERT_TRUE(au::Click(GetDlgItem(box.hwnd, c.press)));
     } else {

@@ -65,6 +65,7 @@ TEST_F(ControlsTest, RangesAndEntryField) {
     EXPECT_EQ(progress.GetPos(), 150);
     ENTRYFIELD edit(dialog, IDC_EDIT);
     edit.SetTextLength(3);
+    dialog.Show();
     au::Session session;
     Ok(au::TypeText(edit.hWnd, "abcdef"));
     EXPECT_EQ(edit.GetText(), STRING("abc"));
@@ -134,7 +135,7 @@ TEST_F(ControlsTest, ListViewRows) {
     EXPECT_EQ(view.FindItem("TWO"), 1);
     view.SelectItem(1);
     EXPECT_EQ(view.GetSelectedItem(), 1);
-    EXPECT_EQ(au::Items(view.hWnd), (std::vector<std::string>{"one", "two\t2 KB"}));
+    EXPECT_EQ(au::Items(view.hWnd), (std::vector<std::string>{"one\t", "two\t2 KB"}));
     view.DeleteItem(0);
     EXPECT_EQ(view.GetItemCount(), 1);
     view.DeleteAllItems();

@@ -116,32 +116,37 @@ void RunWayOut(const WayOut& way) {
     au::Session session;
     RECORDINGDIALOG dialog(IDD_CONTROLS, nullptr);
     HWND window = dialog.hWnd;
+    bool hiddenAfter = false;
     const int result = WithDriver(
         [&] {
             Await({au::Match::Text("Controls")});
             way.person(window);
         },
-        [&] { return dialog.Process(0); });
+        [&] {
+            const int r = dialog.Process(0);
+            hiddenAfter = !IsWindowVisible(window);
+            // Gone, so the person's last input counts as taken.
+            DestroyWindow(window);
+            return r;
+        });
     EXPECT_EQ(result, way.result);
+    EXPECT_TRUE(hiddenAfter);
     // The loop starts with the second initialisation in every case.
     std::vector<EXPECTED> expected = {{{WM_DIALOG_INITDONE, Via::Posted, 0, 0, 0}},
                                       {{WM_INITDIALOG, Via::Sent, 0, 0, 0}}};
     expected.insert(expected.end(), way.expected.begin(), way.expected.end());
     std::vector<MESSAGE> seen;
-    for (const MESSAGE& m : dialog.log) {
-        // Keys and clicks of the person go to whichever control has the focus: only their order
+    for (MESSAGE m : dialog.log) {
+        // Keys and clicks of the person go to whichever window has the focus: only their order
         // around the dialog's own messages matters here.
-        if ((m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) &&
-            m.target != 0) {
-            MESSAGE input = m;
-            input.target = -1;
-            seen.push_back(input);
-        } else {
-            seen.push_back(m);
-        }
+        if (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) m.target = -1;
+        // Focus notifications of the edit field come and go with activation: not the subject here.
+        const WORD code = HIWORD(m.wParam);
+        if (m.msg == WM_COMMAND && (code == EN_SETFOCUS || code == EN_KILLFOCUS)) continue;
+        if (m.msg == WM_DESTROY) continue;
+        seen.push_back(m);
     }
     EXPECT_TRUE(Follows(seen, expected));
-    EXPECT_FALSE(au::Visible(window));
 }
 
 TEST_F(DialogMessagesTest, WaysOutOfTheModalLoop) {

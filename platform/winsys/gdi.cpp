@@ -1,0 +1,423 @@
+// Drawing objects, device contexts and icons as state. Handles carry a kind in their low bits and
+// are never reused, so a deleted object is recognised; measuring goes through the display driver.
+
+#include "platform/winsys/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "platform/resources.h"
+#include "platform/winsys/model.h"
+#include "platform/winsys/window.h"
+
+namespace winsys {
+namespace {
+
+enum class Kind : std::uintptr_t {
+    Font = 0x3,
+    Brush = 0x4,
+    Pen = 0x6,
+    Bitmap = 0x7,
+    Context = 0x5,
+    Icon = 0x9
+};
+
+struct Object {
+    Kind kind = Kind::Font;
+    FontSpec font;
+    COLORREF colour = 0;
+    int style = 0;
+    int width = 0, height = 0;
+    unsigned resourceId = 0;
+    HINSTANCE module = nullptr;
+    std::string resourceName;
+};
+
+struct Context {
+    HWND window = nullptr;
+    HGDIOBJ font = nullptr, brush = nullptr, pen = nullptr, bitmap = nullptr;
+    COLORREF text = RGB(0, 0, 0), background = RGB(255, 255, 255);
+    int backgroundMode = OPAQUE;
+    UINT align = TA_LEFT | TA_TOP;
+    POINT position;
+};
+
+struct Table {
+    std::mutex mutex;
+    std::map<std::uintptr_t, Object> objects;
+    std::map<std::uintptr_t, Context> contexts;
+    std::uintptr_t next = 0x100;
+};
+
+Table& Objects() {
+    static auto* table = new Table;
+    return *table;
+}
+
+// Stock objects: fixed numbers below the first made object, never deleted.
+constexpr std::uintptr_t kStockGuiFont = 0x13, kStockSystemFont = 0x23, kWhiteBrush = 0x34,
+                         kBlackBrush = 0x44, kNullBrush = 0x54, kBlackPen = 0x66;
+
+bool IsStock(std::uintptr_t value) {
+    return value > 0 && value < 0x100;
+}
+
+Kind KindOf(std::uintptr_t value) {
+    return static_cast<Kind>(value & 0xF);
+}
+
+HGDIOBJ Make(const Object& object) {
+    Table& table = Objects();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    std::uintptr_t value = (table.next++ << 4) | static_cast<std::uintptr_t>(object.kind);
+    table.objects[value] = object;
+    return reinterpret_cast<HGDIOBJ>(value);
+}
+
+Context* ContextLocked(HDC dc) {
+    auto found = Objects().contexts.find(reinterpret_cast<std::uintptr_t>(dc));
+    return found == Objects().contexts.end() ? nullptr : &found->second;
+}
+
+HDC MakeContext(HWND window, HGDIOBJ font) {
+    Table& table = Objects();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    std::uintptr_t value = (table.next++ << 4) | static_cast<std::uintptr_t>(Kind::Context);
+    Context context;
+    context.window = window;
+    context.font = font;
+    table.contexts[value] = context;
+    return reinterpret_cast<HDC>(value);
+}
+
+template <class Fn>
+auto WithContext(HDC dc, Fn&& fn) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return fn(ContextLocked(dc));
+}
+
+}  // namespace
+
+FontSpec FontOf(HFONT font) {
+    auto value = reinterpret_cast<std::uintptr_t>(font);
+    if (!value || IsStock(value) || KindOf(value) != Kind::Font) return FontSpec{};
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(value);
+    return found == Objects().objects.end() ? FontSpec{} : found->second.font;
+}
+
+FontSpec WindowFont(HWND hwnd) {
+    HFONT font = nullptr;
+    {
+        ModelLock lock(ModelMutex());
+        if (WindowRecord* record = Lookup(hwnd)) font = record->font;
+    }
+    return FontOf(font);
+}
+
+}  // namespace winsys
+
+using namespace winsys;
+
+HFONT CreateFontIndirect(const LOGFONT* font) {
+    if (!font) return nullptr;
+    Object object;
+    object.kind = Kind::Font;
+    object.font.faceName = std::string(font->lfFaceName, strnlen(font->lfFaceName, sizeof font->lfFaceName));
+    LONG height = font->lfHeight < 0 ? -font->lfHeight : font->lfHeight;
+    object.font.pointSize = height ? static_cast<int>((height * 72 + 48) / 96) : 8;
+    object.font.weight = font->lfWeight ? font->lfWeight : FW_NORMAL;
+    object.font.italic = font->lfItalic != 0;
+    return Make(object);
+}
+
+HFONT CreatePointFont(LPCSTR faceName, int pointSize, LONG weight, BOOL italic) {
+    Object object;
+    object.kind = Kind::Font;
+    if (faceName) object.font.faceName = faceName;
+    object.font.pointSize = pointSize > 0 ? pointSize : 8;
+    object.font.weight = weight ? weight : FW_NORMAL;
+    object.font.italic = italic != 0;
+    return Make(object);
+}
+
+int GetObject(HGDIOBJ object, int size, LPVOID out) {
+    auto value = reinterpret_cast<std::uintptr_t>(object);
+    if (!value || KindOf(value) != Kind::Font) return 0;
+    if (!out) return static_cast<int>(sizeof(LOGFONT));
+    if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
+    FontSpec spec = FontOf(object);
+    LOGFONT font;
+    font.lfHeight = -static_cast<LONG>((spec.pointSize * 96 + 36) / 72);
+    font.lfWeight = spec.weight;
+    font.lfItalic = spec.italic ? 1 : 0;
+    std::strncpy(font.lfFaceName, spec.faceName.c_str(), sizeof font.lfFaceName - 1);
+    std::memcpy(out, &font, sizeof font);
+    return static_cast<int>(sizeof font);
+}
+
+HGDIOBJ GetStockObject(int which) {
+    switch (which) {
+        case DEFAULT_GUI_FONT:
+            return reinterpret_cast<HGDIOBJ>(kStockGuiFont);
+        case SYSTEM_FONT:
+            return reinterpret_cast<HGDIOBJ>(kStockSystemFont);
+        case WHITE_BRUSH:
+            return reinterpret_cast<HGDIOBJ>(kWhiteBrush);
+        case BLACK_BRUSH:
+            return reinterpret_cast<HGDIOBJ>(kBlackBrush);
+        case NULL_BRUSH:
+            return reinterpret_cast<HGDIOBJ>(kNullBrush);
+        case BLACK_PEN:
+            return reinterpret_cast<HGDIOBJ>(kBlackPen);
+        default:
+            return nullptr;
+    }
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    auto value = reinterpret_cast<std::uintptr_t>(object);
+    if (IsStock(value)) return TRUE;
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return Objects().objects.erase(value) ? TRUE : FALSE;
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    Object object;
+    object.kind = Kind::Brush;
+    object.colour = colour;
+    return Make(object);
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+    Object object;
+    object.kind = Kind::Pen;
+    object.style = style;
+    object.width = width;
+    object.colour = colour;
+    return Make(object);
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    if (width < 0 || height < 0) return nullptr;
+    Object object;
+    object.kind = Kind::Bitmap;
+    object.width = width;
+    object.height = height;
+    return Make(object);
+}
+
+BOOL GetBrushColor(HBRUSH brush, COLORREF* colour) {
+    auto value = reinterpret_cast<std::uintptr_t>(brush);
+    if (!colour) return FALSE;
+    if (value == kWhiteBrush || value == kBlackBrush) {
+        *colour = value == kWhiteBrush ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        return TRUE;
+    }
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(value);
+    if (found == Objects().objects.end() || found->second.kind != Kind::Brush) return FALSE;
+    *colour = found->second.colour;
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+    HFONT font = nullptr;
+    {
+        ModelLock lock(ModelMutex());
+        if (WindowRecord* record = Lookup(hwnd)) font = record->font;
+    }
+    return MakeContext(hwnd, font);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return Objects().contexts.erase(reinterpret_cast<std::uintptr_t>(dc)) ? 1 : 0;
+}
+
+HDC CreateCompatibleDC(HDC) {
+    return MakeContext(nullptr, nullptr);
+}
+
+BOOL DeleteDC(HDC dc) {
+    return ReleaseDC(nullptr, dc) ? TRUE : FALSE;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+    auto value = reinterpret_cast<std::uintptr_t>(object);
+    return WithContext(dc, [&](Context* context) -> HGDIOBJ {
+        if (!context || !value) return nullptr;
+        HGDIOBJ* slot = nullptr;
+        HGDIOBJ fallback = nullptr;
+        switch (KindOf(value)) {
+            case Kind::Font:
+                slot = &context->font, fallback = reinterpret_cast<HGDIOBJ>(kStockSystemFont);
+                break;
+            case Kind::Brush:
+                slot = &context->brush, fallback = reinterpret_cast<HGDIOBJ>(kWhiteBrush);
+                break;
+            case Kind::Pen:
+                slot = &context->pen, fallback = reinterpret_cast<HGDIOBJ>(kBlackPen);
+                break;
+            case Kind::Bitmap:
+                slot = &context->bitmap;
+                break;
+            default:
+                return nullptr;
+        }
+        HGDIOBJ previous = *slot ? *slot : fallback;
+        *slot = object;
+        return previous;
+    });
+}
+
+namespace {
+bool ContextFont(HDC dc, FontSpec* spec) {
+    HGDIOBJ font = nullptr;
+    bool found = WithContext(dc, [&](Context* context) {
+        if (context) font = context->font;
+        return context != nullptr;
+    });
+    if (found) *spec = FontOf(font);
+    return found;
+}
+}  // namespace
+
+BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
+    FontSpec spec;
+    if (!size || !ContextFont(dc, &spec)) return FALSE;
+    std::string_view view =
+        text ? std::string_view(text, static_cast<std::size_t>(std::max(length, 0))) : std::string_view();
+    *size = Driver().MeasureText(spec, view);
+    return TRUE;
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
+    FontSpec spec;
+    if (!metrics || !ContextFont(dc, &spec)) return FALSE;
+    FontMetrics measured = Driver().MeasureFont(spec);
+    *metrics = TEXTMETRIC{};
+    metrics->tmHeight = measured.height;
+    metrics->tmAscent = measured.ascent;
+    metrics->tmDescent = measured.descent;
+    metrics->tmAveCharWidth = measured.averageWidth;
+    metrics->tmMaxCharWidth = measured.averageWidth * 2;
+    metrics->tmWeight = spec.weight;
+    return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) {
+    return WithContext(dc, [&](Context* c) -> COLORREF {
+        if (!c) return 0xFFFFFFFF;
+        return std::exchange(c->text, colour);
+    });
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    return WithContext(dc, [&](Context* c) -> COLORREF {
+        if (!c) return 0xFFFFFFFF;
+        return std::exchange(c->background, colour);
+    });
+}
+
+int SetBkMode(HDC dc, int mode) {
+    return WithContext(dc, [&](Context* c) {
+        return c && (mode == TRANSPARENT || mode == OPAQUE) ? std::exchange(c->backgroundMode, mode) : 0;
+    });
+}
+
+UINT SetTextAlign(HDC dc, UINT align) {
+    return WithContext(dc,
+                       [&](Context* c) -> UINT { return c ? std::exchange(c->align, align) : 0xFFFFFFFF; });
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
+    return WithContext(dc, [&](Context* c) -> BOOL {
+        if (!c) return FALSE;
+        if (previous) *previous = c->position;
+        c->position = POINT{x, y};
+        return TRUE;
+    });
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+    return MoveToEx(dc, x, y, nullptr);
+}
+
+BOOL Rectangle(HDC dc, int, int, int, int) {
+    return WithContext(dc, [](Context* c) -> BOOL { return c ? TRUE : FALSE; });
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH) {
+    return WithContext(dc, [&](Context* c) -> int { return c && rect ? 1 : 0; });
+}
+
+BOOL TextOut(HDC dc, int, int, LPCSTR text, int length) {
+    return WithContext(dc, [&](Context* c) -> BOOL { return c && (text || length == 0) ? TRUE : FALSE; });
+}
+
+BOOL BitBlt(HDC target, int, int, int, int, HDC source, int, int, DWORD) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return ContextLocked(target) && (!source || ContextLocked(source)) ? TRUE : FALSE;
+}
+
+HICON LoadIcon(HINSTANCE module, LPCSTR name) {
+    return static_cast<HICON>(LoadImage(module, name, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+}
+
+HANDLE LoadImage(HINSTANCE module, LPCSTR name, UINT type, int width, int height, UINT) {
+    if (!name || (type != IMAGE_ICON && type != IMAGE_BITMAP)) return nullptr;
+    Object object;
+    object.kind = type == IMAGE_ICON ? Kind::Icon : Kind::Bitmap;
+    unsigned id = IS_INTRESOURCE(name) ? static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)) : 0;
+    if (!module && type == IMAGE_ICON && id >= IDI_APPLICATION && id <= IDI_ASTERISK) {
+        object.resourceId = id;
+        object.width = width ? width : 32;
+        object.height = height ? height : 32;
+        return Make(object);
+    }
+    platform::ResourceName resource = id ? platform::ResourceName(id) : platform::ResourceName(name);
+    object.module = module;
+    if (!id) object.resourceName = name;
+    std::optional<platform::ResourceData> data = type == IMAGE_ICON
+                                                     ? platform::LoadIconResource(module, resource)
+                                                     : platform::LoadBitmapResource(module, resource);
+    if (!data) return nullptr;
+    object.resourceId = id;
+    object.width = width ? width : static_cast<int>(data->width);
+    object.height = height ? height : static_cast<int>(data->height);
+    return Make(object);
+}
+
+BOOL DestroyIcon(HICON icon) {
+    auto value = reinterpret_cast<std::uintptr_t>(icon);
+    if (KindOf(value) != Kind::Icon) return FALSE;
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return Objects().objects.erase(value) ? TRUE : FALSE;
+}
+
+BOOL GetIconSize(HICON icon, SIZE* size, unsigned* resourceId) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(reinterpret_cast<std::uintptr_t>(icon));
+    if (found == Objects().objects.end() || found->second.kind != Kind::Icon) return FALSE;
+    if (size) *size = SIZE{found->second.width, found->second.height};
+    if (resourceId) *resourceId = found->second.resourceId;
+    return TRUE;
+}
+
+BOOL GetImageSource(HANDLE image, IMAGESOURCE* source) {
+    if (!source) return FALSE;
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(reinterpret_cast<std::uintptr_t>(image));
+    if (found == Objects().objects.end() ||
+        (found->second.kind != Kind::Icon && found->second.kind != Kind::Bitmap))
+        return FALSE;
+    *source = IMAGESOURCE{};
+    source->type = found->second.kind == Kind::Icon ? IMAGE_ICON : IMAGE_BITMAP;
+    source->module = found->second.module;
+    source->id = found->second.resourceId;
+    std::strncpy(source->name, found->second.resourceName.c_str(), sizeof source->name - 1);
+    return TRUE;
+}
