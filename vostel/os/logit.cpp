@@ -219,8 +219,7 @@ namespace {
 
 // One beep of the hot keys, 100 ms long.
 void Tone(DWORD frequency) {
-    LOGIF(12, "LOGITKEY beep %u Hz\n", static_cast<unsigned>(frequency));
-    MessageBeep(MB_BEEP_SIMPLE);
+    Beep(frequency, 100);
 }
 
 }  // namespace

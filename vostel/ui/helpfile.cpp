@@ -36,7 +36,8 @@ void HELPFILE::SetFilename(const char* name) {
 int HELPFILE::AddMapping(int topic, int mappedTopic) {
     // A full table used to be written past its end; the excess is refused after the report.
     const bool room = NumMappings < kMaxMappings;
-    AssertMsg(room, "this->NumMappings<ARRAYMAX(this->Mappings)", "windows", __LINE__, STRING(topic).CStr(), 0);
+    AssertMsg(room, "this->NumMappings<ARRAYMAX(this->Mappings)", "windows", __LINE__, STRING(topic).CStr(),
+              0);
     if (!room) return 0;
     Mappings[NumMappings++] = {topic, mappedTopic};
     return 1;

@@ -40,6 +40,33 @@ void WriteNumber(REGISTRY& key, const char* name, long value) {
     key.Write(name, STRING(value));
 }
 
+// The tip window paints its heading and text on white and its band in the house colour.
+class TIPDIALOG : public DIALOG {
+public:
+    using DIALOG::DIALOG;
+    ~TIPDIALOG() override {
+        if (band_) DeleteObject(band_);
+    }
+    INT_PTR DlgProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CTLCOLORSTATIC) {
+            const int control = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            if (control == IDC_TIP_HEADING || control == IDC_TIP_TEXT) {
+                SetBkColor(dc, RGB(255, 255, 255));
+                return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+            }
+            if (control == IDC_TIP_BAND) {
+                if (!band_) band_ = CreateSolidBrush(RGB(70, 100, 150));
+                return reinterpret_cast<INT_PTR>(band_);
+            }
+        }
+        return DIALOG::DlgProc(message, wParam, lParam);
+    }
+
+private:
+    HBRUSH band_ = nullptr;
+};
+
 STRING FirstWord(const STRING& text) {
     std::string all(text.IsNull() ? "" : text.CStr());
     const std::size_t start = all.find_first_not_of(' ');
@@ -62,7 +89,7 @@ void WINHALVO::TipOfTheDay(HWND owner, const STRINGARRAY& tips, const STRING& ap
     if (!forceFlag && !halvo::ui::TipDue(style, last, today)) return;
     WriteNumber(key, "TipOfDayLast", today);
 
-    DIALOG tip(IDD_TIPOFTHEDAY, owner, halvo::ui::DialogModule(IDD_TIPOFTHEDAY));
+    TIPDIALOG tip(IDD_TIPOFTHEDAY, owner, halvo::ui::DialogModule(IDD_TIPOFTHEDAY));
     if (!tip.hWnd) return;
     const STRING ownerWord = FirstWord(owner ? WINDOW(owner).GetText() : STRING(""));
     if (ownerWord.NotEmpty() && ownerWord.CStr()[0] != '<') {

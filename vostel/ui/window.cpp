@@ -283,9 +283,9 @@ void WINDOW::SetTopmost(int on) {
 }
 
 void WINDOW::SetTransparency(int alpha) {
+    if (!hWnd) return;
     AddStyleEx(WS_EX_LAYERED);
-    Reserved = static_cast<unsigned long>(std::clamp(alpha, 0, 255));
-    InvalidateRect(hWnd, nullptr, TRUE);
+    SetLayeredWindowAttributes(hWnd, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), LWA_ALPHA);
 }
 
 HFONT WINDOW::LoadFont(const char* face, int pointSize, int weight) {

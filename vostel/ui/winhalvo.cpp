@@ -166,7 +166,17 @@ int WINHALVO::DontShowAgainMessage(int style, HWND owner, const char* title, con
     box.Size(width + frameX, buttonsY + buttonHeight + 20 + frameY);
     box.CenterOver(nullptr);
 
-    if (const UINT icons = static_cast<UINT>(style) & MB_ICONMASK) MessageBeep(icons);
+    // The system's icon and sound for the icon bits of the style.
+    const UINT icons = static_cast<UINT>(style) & MB_ICONMASK;
+    const unsigned stockIcon = icons == MB_ICONHAND          ? IDI_HAND
+                               : icons == MB_ICONQUESTION    ? IDI_QUESTION
+                               : icons == MB_ICONEXCLAMATION ? IDI_EXCLAMATION
+                               : icons == MB_ICONASTERISK    ? IDI_ASTERISK
+                                                             : 0;
+    if (stockIcon)
+        SendMessage(icon.hWnd, STM_SETICON,
+                    reinterpret_cast<WPARAM>(LoadIcon(nullptr, MAKEINTRESOURCE(stockIcon))), 0);
+    if (icons) MessageBeep(icons);
     const int result = box.Process(0);
     const int ticked = check.GetCheck();
     if (key) {

@@ -66,7 +66,7 @@ TEST_F(ControlsTest, RangesAndEntryField) {
     ENTRYFIELD edit(dialog, IDC_EDIT);
     edit.SetTextLength(3);
     dialog.Show();
-    au::Session session;
+    au::Session session(kSessionMs);
     Ok(au::TypeText(edit.hWnd, "abcdef"));
     EXPECT_EQ(edit.GetText(), STRING("abc"));
 }
@@ -156,7 +156,7 @@ TEST_F(ControlsTest, StatusBarParts) {
 }
 
 TEST_F(ControlsTest, LoggingHotKeysInAListView) {
-    au::Session session;
+    au::Session session(kSessionMs);
     DIALOG dialog(IDD_CONTROLS, nullptr);
     LISTVIEW view(dialog, IDC_LISTVIEW);
     view.AddItem("row");

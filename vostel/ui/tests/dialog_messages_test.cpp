@@ -85,9 +85,10 @@ TEST_F(DialogMessagesTest, CheckAndSelectItemTellTheParentAsAClickWould) {
         dialog.Pump();
         EXPECT_TRUE(Follows(dialog.log, step.expected));
         // The command carries the control's handle, as a click's does.
-        if (!dialog.log.empty())
+        if (!dialog.log.empty()) {
             EXPECT_EQ(reinterpret_cast<HWND>(dialog.log[0].lParam),
                       GetDlgItem(dialog.hWnd, LOWORD(dialog.log[0].wParam)));
+        }
     }
     EXPECT_EQ(au::CheckState(GetDlgItem(dialog.hWnd, IDC_CHECK)), BST_UNCHECKED);
     EXPECT_EQ(au::CheckState(GetDlgItem(dialog.hWnd, IDC_RADIO2)), BST_CHECKED);
@@ -113,7 +114,7 @@ struct WayOut {
 
 void RunWayOut(const WayOut& way) {
     SCOPED_TRACE(way.name);
-    au::Session session;
+    au::Session session(kSessionMs);
     RECORDINGDIALOG dialog(IDD_CONTROLS, nullptr);
     HWND window = dialog.hWnd;
     bool hiddenAfter = false;
@@ -139,7 +140,8 @@ void RunWayOut(const WayOut& way) {
     for (MESSAGE m : dialog.log) {
         // Keys and clicks of the person go to whichever window has the focus: only their order
         // around the dialog's own messages matters here.
-        if (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) m.target = -1;
+        if (m.msg == WM_KEYDOWN || m.msg == WM_CHAR || m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP)
+            m.target = -1;
         // Focus notifications of the edit field come and go with activation: not the subject here.
         const WORD code = HIWORD(m.wParam);
         if (m.msg == WM_COMMAND && (code == EN_SETFOCUS || code == EN_KILLFOCUS)) continue;
@@ -233,7 +235,7 @@ TEST_F(DialogMessagesTest, DismissPostsItsResult) {
 }
 
 TEST_F(DialogMessagesTest, TabOrderAndTheDefaultButton) {
-    au::Session session;
+    au::Session session(kSessionMs);
     DIALOG dialog(IDD_SMALL, nullptr);
     HWND window = dialog.hWnd;
     const int result = WithDriver(

@@ -67,7 +67,7 @@ protected:
     std::vector<std::string> Shown(const STRINGARRAY& tips, int force, std::vector<int> presses,
                                    HWND owner = nullptr, std::string* caption = nullptr) {
         std::vector<std::string> seen;
-        au::Session session;
+        au::Session session(kSessionMs);
         WithDriver(
             [&] {
                 std::string last;
@@ -152,7 +152,7 @@ TEST_F(TipOfTheDayTest, EmptyTips) {
 
 TEST_F(TipOfTheDayTest, StyleChosenInTheWindowIsKept) {
     SetSchedule(nullptr, "0", "0");
-    au::Session session;
+    au::Session session(kSessionMs);
     HWND owner = CreateWindowEx(0, WC_STATIC, "Halvo Terminal - session", WS_POPUP, 0, 0, 100, 100, nullptr,
                                 nullptr, nullptr, nullptr);
     std::string caption;
@@ -212,7 +212,7 @@ TEST_F(TipOfTheDayTest, TipsFromFileAndResources) {
         file << "[TIP]\r\ntitle=From file\r\nfile tip\r\n";
     }
     SetSchedule("1", "0", "0");
-    au::Session session;
+    au::Session session(kSessionMs);
     auto showOne = [&](std::function<void()> show) {
         std::string seen;
         WithDriver(

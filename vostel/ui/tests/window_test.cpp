@@ -67,7 +67,7 @@ TEST_F(WindowTest, IdOfAWindowWithoutControlId) {
 }
 
 TEST_F(WindowTest, ProcessEnablesTheOwnerOnEveryWayOut) {
-    au::Session session;  // someone is there: the loops wait for what the test sends them
+    au::Session session(kSessionMs);  // someone is there: the loops wait for what the test sends them
     HWND owner = MakeWindow("Owner");
     const struct {
         const char* name;
@@ -118,7 +118,7 @@ TEST_F(WindowTest, ASecondLoopForTheSameDialogIsRefused) {
             return DIALOG::DlgProc(message, wParam, lParam);
         }
     } dialog(IDD_SMALL, nullptr);
-    au::Session session;
+    au::Session session(kSessionMs);
     halvo::AssertCounter reports;
     PostMessage(dialog.hWnd, WM_USER + 1, 0, 0);
     EXPECT_EQ(dialog.Process(1), 5);

@@ -63,7 +63,7 @@ TEST_F(WinhalvoTest, PlainBoxesAnswerAndLog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.answer));
         const std::string title = "T" + std::to_string(++n);
-        au::Session session;
+        au::Session session(kSessionMs);
         const int result = WithDriver(
             [&] {
                 HWND box = Await({au::Match::Text(title)});
@@ -78,7 +78,7 @@ TEST_F(WinhalvoTest, PlainBoxesAnswerAndLog) {
 }
 
 TEST_F(WinhalvoTest, TitleFallsBackToTheApplicationName) {
-    au::Session session;
+    au::Session session(kSessionMs);
     WithDriver(
         [&] {
             HWND box = Await({au::Match::Text("Ui Tests")});
@@ -156,7 +156,7 @@ TEST_F(WinhalvoTest, DontShowAgainState) {
             result = WINHALVO::DontShowAgainMessage(c.style, nullptr, "Box", "text", state, "Ask");
             EXPECT_TRUE(au::OnScreen().empty());
         } else {
-            au::Session session;
+            au::Session session(kSessionMs);
             result = WithDriver(
                 [&] {
                     HWND box = Await({au::Match::Text("Box")});
@@ -175,7 +175,7 @@ TEST_F(WinhalvoTest, DontShowAgainState) {
 TEST_F(WinhalvoTest, DontShowAgainWithoutKeyIsReported) {
     HASH state;
     halvo::AssertCounter reports;
-    au::Session session;
+    au::Session session(kSessionMs);
     const int result = WithDriver([&] { Ok(au::Click(Item(Await({au::Match::Text("Box")}), IDOK))); },
                                   [&] {
                                       return WINHALVO::DontShowAgainMessage(MB_ICONINFORMATION, nullptr,
@@ -210,7 +210,7 @@ TEST_F(WinhalvoTest, DontShowAgainLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HASH state;
-        au::Session session;
+        au::Session session(kSessionMs);
         WithDriver(
             [&] {
                 HWND box = Await({au::Match::Text("Layout")});
@@ -255,7 +255,7 @@ TEST_F(WinhalvoTest, DontShowAgainLayout) {
 
 TEST_F(WinhalvoTest, AssertionReportsAskThroughAYesNoBox) {
     halvo::AssertAsker own = halvo::SetAssertAsker(&halvo::ui::AskAssertYesNo);
-    au::Session session;
+    au::Session session(kSessionMs);
     const int result = WithDriver(
         [&] {
             const au::Found box = au::WaitForWindow({au::Match::Class(WC_DIALOG)});
