@@ -79,6 +79,9 @@ int EMAIL::Dialog(int templateId, const char* caption, HWND parent) {
     }
     if (caption && *caption) SetWindowText(window, caption);
     SetDlgItemText(window, IDCANCEL, MailCancelLabel(HALVOAPP::GetLanguage()));
+    // Nobody at the screen answers a dialog with its default button; that must not send a mail
+    // nobody wrote or approved, so Cancel answers instead.
+    if (!winsys::SomeoneToAnswer(GetWindowTextString(window))) SendMessage(window, DM_SETDEFID, IDCANCEL, 0);
     box.AddItem(new ENTRYDATADIALOGITEM(IDC_MAIL_TO, receiver, kFieldLength));
     box.AddItem(new ENTRYDATADIALOGITEM(IDC_MAIL_FROM, sender, kFieldLength));
     box.AddItem(new ENTRYDATADIALOGITEM(IDC_MAIL_SUBJECT, subject, kFieldLength));

@@ -151,6 +151,16 @@ TEST_F(MailDialog, GermanTextsAndATextTooShort) {
     EXPECT_EQ(server->MessageCount(), 0);
 }
 
+// Unattended runs answer a dialog with its default button: here that is Cancel, not Send.
+TEST_F(MailDialog, NobodyAtTheScreenSendsNothing) {
+    UseLanguage(kEnglish);
+    auto server = Start();
+    EMAIL mail = Mail(server->Destination(), "Nobody approved this mail.");
+    EXPECT_EQ(mail.Dialog(IDD_MAIL, "Feedback"), 0);
+    EXPECT_EQ(mail.Sent, 0);
+    EXPECT_EQ(server->MessageCount(), 0);
+}
+
 TEST_F(MailDialog, MissingTemplateSendsNothing) {
     UseLanguage(kEnglish);
     EMAIL mail = Mail("127.0.0.1:1", "Never shown.");
