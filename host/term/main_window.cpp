@@ -73,7 +73,8 @@ void MainWindow::BuildMenus() {
                     [this] { view_->PasteClipboard(false); });
 
     QMenu* settingsMenu = menuBar()->addMenu(tr("Settings"));
-    settingsMenu->addAction(tr("Emulation options..."), this, &MainWindow::EditOptions);
+    settingsMenu->addAction(tr("Emulation options..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                            &MainWindow::EditOptions);
 
     QMenu* viewMenu = menuBar()->addMenu(tr("View"));
     QAction* larger = viewMenu->addAction(tr("Larger font"), this, [this] { ChangeFontSize(1); });
