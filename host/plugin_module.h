@@ -35,6 +35,8 @@ public:
     const std::vector<EMULATIONENTRY>& Emulations() const { return emulations_; }
     int IndexOf(int number) const;  // -1 when not offered
     std::string Path() const;
+    // The loaded module: its resources hold the emulations' options pages.
+    HINSTANCE Handle() const { return handle_; }
 
 private:
     PluginModule() = default;

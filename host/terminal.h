@@ -90,6 +90,12 @@ public:
     HOSTWINDOW& Window() { return window_; }
     // The handle the module sees for the owner window (VekPublic's owner window points at it).
     HWND OwnerWindow() const { return ownerWindow_; }
+    // Hands the module windows of the window system as the main and owner windows in place of
+    // the records (null keeps a record).
+    void UseWindows(HWND main, HWND owner) {
+        mainWindow_ = main ? main : static_cast<VEKWINDOWRECORD*>(&window_);
+        ownerWindow_ = owner ? owner : static_cast<VEKWINDOWRECORD*>(&owner_);
+    }
     // Printer jobs opened from now on are also written to files "job<n>.prn" in the folder.
     void PrintToFolder(std::string folder) { printFolder_ = std::move(folder); }
 

@@ -52,6 +52,7 @@ public:
     void GetOptions(char* out) override;
     void GetDefaultOptions(char* out) override;
     void GetName(char* out) override;
+    std::intptr_t OptionsDlgProc(HWND page, unsigned message, std::uintptr_t word, std::intptr_t data) override;
     int SetOptionsBuffer(char* buffer) override;
     int Reset(const char* options) override;
     void Idle() override {}

@@ -1,8 +1,8 @@
 // What the plug-in needs of the window system: a message box over the host's owner window, and
-// the state, place, size and title of the host's main window for the window reports. The dialog
-// layer is not linked into the plug-in yet; until it is, a box goes to the diagnostic log with its
-// owner, caption, text and style and counts as answered with OK, and a window handle is read as the
-// host's window record (VEKWINDOWRECORD), as a host without a window system hands it out.
+// the state, place, size and title of the host's main window for the window reports. A handle that
+// is a window of the window system is served through it; any other handle is the host's window
+// record (VEKWINDOWRECORD), as a host without windows hands it out: a box over such an owner goes
+// to the diagnostic log with its owner, caption, text and style and counts as answered with OK.
 #pragma once
 
 #include <string>

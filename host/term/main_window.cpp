@@ -72,6 +72,10 @@ void MainWindow::BuildMenus() {
     edit->addAction(tr("Paste"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), this,
                     [this] { view_->PasteClipboard(false); });
 
+    QMenu* settingsMenu = menuBar()->addMenu(tr("Settings"));
+    settingsMenu->addAction(tr("Emulation options..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this,
+                            &MainWindow::EditOptions);
+
     QMenu* viewMenu = menuBar()->addMenu(tr("View"));
     QAction* larger = viewMenu->addAction(tr("Larger font"), this, [this] { ChangeFontSize(1); });
     larger->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
@@ -87,6 +91,12 @@ void MainWindow::BuildMenus() {
 void MainWindow::FitGrid(int columns, int rows) {
     const QSize extra = size() - view_->size();
     resize(view_->SizeForGrid(columns, rows) + extra);
+}
+
+void MainWindow::EditOptions() {
+    if (!session_.EditOptions()) return;
+    userSettings_.SetOptions(settings_.emulation, session_.Options());
+    if (!userSettings_.Save()) statusBar()->showMessage(tr("The settings could not be saved"), 4000);
 }
 
 void MainWindow::ChangeFontSize(int delta) {

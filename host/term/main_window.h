@@ -25,6 +25,8 @@ public:
     // Sets up the SIGUSR1 handler that writes the screen to the dump file.
     void WatchDumpSignal();
     void FitGrid(int columns, int rows);
+    // The emulation's options page; OK keeps the new options string in the user's settings.
+    void EditOptions();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

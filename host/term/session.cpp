@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "host/codepages.h"
+#include "host/options_page.h"
+#include "platform/winsys/win_constants.h"
 #include "plavan/emulations.h"
 
 namespace halvoterm {
@@ -93,6 +95,17 @@ Session::Session(const TERMSETTINGS& settings)
     terminal_->SetLineUtf8(utf8_);
     vekhost::HOSTWINDOW& window = terminal_->Window();
     window.SetTitle(settings_.title);
+}
+
+bool Session::EditOptions(HWND owner) {
+    if (!HasInstance()) return false;
+    std::string options = options_;
+    if (vekhost::RunOptionsPage(*terminal_, module_->Handle(), owner, options) != IDOK) return false;
+    options_ = options;
+    terminal_->Call([&](EmulatorBase& e) { return e.SetOptions(options_.c_str()); });
+    utf8_ = terminal_->Call([](EmulatorBase& e) { return e.GetCapabilities(0x20); }) != 0;
+    terminal_->SetLineUtf8(utf8_);
+    return true;
 }
 
 Session::~Session() {

@@ -43,6 +43,9 @@ public:
     const vekhost::ScrollBack& History() const { return scrollBack_; }
     PtyChild& Child() { return child_; }
     const std::string& Options() const { return options_; }
+    // Runs the emulation's options page (a dialog of the window system) over owner; on OK the
+    // instance takes the page's options string. True when the options were changed.
+    bool EditOptions(HWND owner = nullptr);
     int CodePage() const { return const_cast<Session*>(this)->terminal_->Profile().codepage; }
     std::string TerminalType();
 

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/term/term_settings.h"
 #include "testing/scratch_folder.h"
 
 extern char** environ;
@@ -233,6 +234,31 @@ TEST_F(Halvoterm, TypedCommandScrollBackAndClosing) {
     Type("x");
     d = WaitFor([](const DUMP& s) { return s.scroll == 0; }, 3000ms);
     EXPECT_EQ(d.scroll, 0);
+}
+
+// The options page as real widgets: Ctrl+Shift+O opens it, Tab reaches the first check box after
+// the national list, Space checks it, Enter presses OK; the settings file keeps the new string.
+TEST_F(Halvoterm, OptionsPageChangesTheSavedOptions) {
+    Start({"sh"}, {"--options", "[3]{nrc:K}*"});
+    WaitFor("$");
+    Key("ctrl+shift+o");
+    std::string page;
+    for (int i = 0; i < 300 && page.empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+        std::istringstream found(Shell("xdotool search --name '^Options$' 2>/dev/null"));
+        std::getline(found, page);
+    }
+    ASSERT_FALSE(page.empty()) << "no options page";
+    Xdo("windowfocus --sync " + page);
+    Key("Tab");
+    Key("space");
+    Key("Return");
+    std::string saved;
+    for (int i = 0; i < 300 && saved != "[3]{nrc:K}{del}*"; ++i) {
+        std::this_thread::sleep_for(20ms);
+        saved = halvoterm::UserSettings(Path("config") + "/halvoterm/settings").Options(3);
+    }
+    EXPECT_EQ(saved, "[3]{nrc:K}{del}*");
 }
 
 TEST_F(Halvoterm, ClosingEndsTheProgramsGroupAlsoWhatIgnoresSighup) {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "host/term/tests/offscreen_application.h"
 #include "testing/scratch_folder.h"
 
 using namespace halvoterm;
@@ -16,13 +16,7 @@ using namespace halvoterm;
 namespace {
 
 // Fonts need an application object; no display is needed for PDF files.
-void NeedApplication() {
-    static int argc = 1;
-    static char name[] = "text_pdf_test";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
+using halvotermtest::NeedApplication;
 
 TEST(PrinterLines, LinesPagesAndControls) {
     const QStringList lines = PrinterLines("one\r\ntwo\x01\x1b\n\fthree\tx\ncaf\xe9\n\n");
