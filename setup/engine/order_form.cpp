@@ -20,6 +20,14 @@ std::string Std(const STRING& s) {
     return s.IsNull() ? std::string() : std::string(s.Buffer, static_cast<std::size_t>(s.Length()));
 }
 
+// The value of key, empty when the table has none (a const lookup of a missing key is an error).
+std::string Get(const HASH& table, const char* key) {
+    return table.CheckKey(key) ? Std(table[key]) : std::string();
+}
+std::string Get(const HASH& table, const std::string& key) {
+    return Get(table, key.c_str());
+}
+
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -166,7 +174,7 @@ STRING ORDERFORM::Text(unsigned id) const {
 }
 
 std::string ORDERFORM::Value(const char* key) const {
-    return Std(Settings[key]);
+    return Get(Settings, key);
 }
 
 bool ORDERFORM::LoadSettings(const char* path, const STRING& languageSuffix) {
@@ -278,8 +286,8 @@ void ORDERFORM::LoadProducts() {
             if (Distributor[k.c_str()].IsNull() || Distributor[k.c_str()].Length() == 0)
                 Distributor[k.c_str()] = "*";
         }
-        const std::string name = Std(Distributor[("Prod" + n).c_str()]);
-        const std::string price = Std(Distributor[("Price" + n).c_str()]);
+        const std::string name = Get(Distributor, ("Prod" + n).c_str());
+        const std::string price = Get(Distributor, ("Price" + n).c_str());
         if (price.empty() || price == "*") continue;
         const std::string unit = OrderField(price, 0);
         const std::string shipping = OrderField(price, 1);
@@ -294,7 +302,7 @@ void ORDERFORM::LoadProducts() {
         p.name = name.empty() || name == "*" ? "Product " + n : name;
         p.unitCents = unitCents;
         p.shippingCents = shippingWhole / 100 * 100;  // a whole number of the currency
-        const std::string art = Std(Distributor[("ArtNo" + n).c_str()]);
+        const std::string art = Get(Distributor, ("ArtNo" + n).c_str());
         p.articleNumber = art == "*" ? std::string() : art;
         CheckRuleSyntax(i);
     }
@@ -302,7 +310,7 @@ void ORDERFORM::LoadProducts() {
 
 void ORDERFORM::CheckRuleSyntax(int product) {
     const std::string key = "Rule" + std::to_string(product);
-    const std::string rules = Std(Distributor[key.c_str()]);
+    const std::string rules = Get(Distributor, key.c_str());
     std::string kept;
     for (const std::string& rule : Split(rules, '|')) {
         if (rule.empty() || rule == "*") continue;
@@ -354,7 +362,7 @@ bool ORDERFORM::RulesSendBack(const Question& ask, const STRING& caption, const 
     bool onceAsked = false;
     for (int i = 0; i < kOrderProducts; ++i) {
         if (Amount(i) == 0) continue;
-        const std::string rules = Std(Distributor[("Rule" + std::to_string(i)).c_str()]);
+        const std::string rules = Get(Distributor, ("Rule" + std::to_string(i)).c_str());
         for (const std::string& rule : Split(rules, '|')) {
             if (rule.empty() || rule == "*") continue;
             std::vector<int> list;
@@ -414,7 +422,7 @@ OrderTotals ORDERFORM::Totals() const {
 STRING ORDERFORM::OrderText(const std::string& today) const {
     const std::string nl = "\r\n";
     const std::string appName = Value("AppName"), appVersion = Value("AppVersion");
-    const std::string currency = Std(Distributor["Currency"]);
+    const std::string currency = Get(Distributor, "Currency");
     const std::string titles = Std(Text(3196));
     auto section = [&](int n, const std::string& extra) {
         std::string line = "--- " + OrderField(titles, n) + extra + " ";
@@ -424,7 +432,7 @@ STRING ORDERFORM::OrderText(const std::string& today) const {
     std::string out;
     // 1. the distributor
     out += section(0, "");
-    for (const std::string& line : Lines(Std(Distributor["Distributor"]))) out += "  " + line + nl;
+    for (const std::string& line : Lines(Get(Distributor, "Distributor"))) out += "  " + line + nl;
     out += " " + nl;
     // 2. the customer
     out += section(1, "");
@@ -475,13 +483,13 @@ STRING ORDERFORM::OrderText(const std::string& today) const {
     if (method == 4) pay += ": " + Value("UserPayAccount") + " - " + Value("UserPayBank");
     out += pay + nl;
     if (method == 2)
-        for (const std::string& line : Lines(Std(Distributor["DistributorBank"]))) out += "  " + line + nl;
+        for (const std::string& line : Lines(Get(Distributor, "DistributorBank"))) out += "  " + line + nl;
     if (method == 4) {
         std::string user;
         for (const char* key : {"UserName", "UserAddress1", "UserAddress2", "UserCity", "UserCountry"})
             if (!Value(key).empty()) user += "    " + Value(key) + nl;
         std::string distributor;
-        for (const std::string& line : Lines(Std(Distributor["Distributor"])))
+        for (const std::string& line : Lines(Get(Distributor, "Distributor")))
             distributor += "    " + line + nl;
         std::string debit = kDirectDebit;
         debit = Replace(debit, "$USER", user);
