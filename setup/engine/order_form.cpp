@@ -24,9 +24,6 @@ std::string Std(const STRING& s) {
 std::string Get(const HASH& table, const char* key) {
     return table.CheckKey(key) ? Std(table[key]) : std::string();
 }
-std::string Get(const HASH& table, const std::string& key) {
-    return Get(table, key.c_str());
-}
 
 std::vector<std::string> Split(const std::string& text, char sep) {
     std::vector<std::string> parts;

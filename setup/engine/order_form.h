@@ -83,9 +83,11 @@ public:
     // when it cannot be written.
     bool SaveSettings(const char* path);
 
-private:
     STRING Text(unsigned id) const;
+    // A setting's value, empty when "order.cfg" has none.
     std::string Value(const char* key) const;
+
+private:
     void LoadProducts();
     void CheckRuleSyntax(int product);
 
