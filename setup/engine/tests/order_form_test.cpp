@@ -285,3 +285,23 @@ TEST_F(OrderFormTest, SavedTextIsUnchangedAndPrivate) {
 
 }  // namespace
 }  // namespace setup
+
+namespace setup {
+namespace {
+
+TEST(OrderSample, TheSampleProductsOrderFilesLoadCleanly) {
+    ORDERFORM form(FakeText);
+    ASSERT_TRUE(form.LoadSettings(HALVO_SAMPLE "/order.cfg", STRING(".GER")));
+    EXPECT_EQ(form.Distributors().size(), 1u);
+    ASSERT_TRUE(form.ChooseDistributor(form.DefaultDistributorIndex(), HALVO_SAMPLE, STRING(".GER")));
+    EXPECT_TRUE(form.Problems.empty()) << form.Problems.front();
+    EXPECT_FALSE(form.PriceListExpired("2026-01-01"));
+    EXPECT_TRUE(form.Products[0].present && form.Products[1].present && form.Products[2].present);
+    EXPECT_FALSE(form.Products[3].present);
+    form.SetAmount(0, 3);
+    form.SetAmount(2, 1);
+    EXPECT_EQ(form.Totals().total, 3 * 2990 + 1250 + 800);
+}
+
+}  // namespace
+}  // namespace setup
