@@ -44,6 +44,10 @@ std::unique_ptr<EMAIL> ComposeOrderMail(const ORDERFORM& form, const STRING& tex
     return mail;
 }
 
+int SendOrderMailByDialog(EMAIL& mail, const STRING& caption) {
+    return mail.Dialog(2090, caption.CStr());
+}
+
 int SendOrderMailDirectly(EMAIL& mail, const STRING&) {
     STRING reply;
     return mail.Send(&reply);

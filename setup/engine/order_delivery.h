@@ -20,6 +20,8 @@ std::unique_ptr<EMAIL> ComposeOrderMail(const ORDERFORM& form, const STRING& tex
 
 // Who sends the composed mail; 1 when it went. The send dialog in the form.
 using ORDERMAILSENDER = std::function<int(EMAIL& mail, const STRING& caption)>;
+// The send dialog (template 2090) captioned with field 0 of 3199, as the form sends.
+int SendOrderMailByDialog(EMAIL& mail, const STRING& caption);
 // Sends straight to the server without a dialog.
 int SendOrderMailDirectly(EMAIL& mail, const STRING& caption);
 
