@@ -12,11 +12,15 @@
 #include "platform/safe_path.h"
 #include "setup/engine/description.h"
 #include "setup/engine/exit_codes.h"
+#include "setup/engine/hook_library.h"
 #include "setup/engine/install_state.h"
 #include "setup/engine/installation.h"
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
 #include "setup/engine/removal.h"
+#include "setup/engine/removal_pages.h"
+#include "setup/engine/response_file.h"
+#include "setup/engine/setup_dialog_box.h"
 #include "setup/engine/setup_state.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/halvoapp.h"
@@ -113,14 +117,35 @@ int RunFinalRemoval(const UninstallRecord& record, const std::string& title) {
         return kExitOk;
     }
     LOGIT("SETUP::Remove %s from %s\n", title.c_str(), record.folder.c_str());
-    bool removeAll = false;
+    RemovalRun run;
+    run.record = record;
+    run.title = title;
+    ResponseDriver driver;
     const STRING response = HALVOAPP::GetArgValue("RESPONSE", 0);
-    if (response.NotNull() && response.Length() > 0) {
-        HASH answers;
-        if (LoadDescription(answers, response.CStr()))
-            removeAll = DescriptionText(answers, "RemoveAll", "0") == STRING("1");
+    const bool unattended = response.NotNull() && response.Length() > 0;
+    if (unattended) {
+        std::string why;
+        if (!driver.Load(response.CStr(), why)) {
+            ErrorMsgBox(title.c_str(), why.c_str());
+            return kExitFailed;
+        }
+        run.removeAllConfirmed = driver.RemoveAllAnswered();
     }
-    RemoveInstalled(record, removeAll);
+    SETUPSTEP steps[kRemovalSteps];
+    BuildRemovalSteps(steps);
+    SetRemovalPagesState(&run);
+    {
+        SETUPDIALOGBOX wizard(title.c_str(), SetupString(IDS_CANCEL_REMOVE).CStr(), -1);
+        wizard.SetHook(NewSetupHookFunction());
+        STRING key(record.key.c_str());
+        if (NEWSETUPHOOKFN hook = NewSetupHookFunction()) hook(3, 0, nullptr, nullptr, 0, &key);
+        if (unattended) driver.Start(wizard);
+        wizard.Run(steps, 7);
+        if (unattended) driver.Stop();
+        if (NEWSETUPHOOKFN hook = NewSetupHookFunction()) hook(4, 0, nullptr, nullptr, 0, nullptr);
+        ShowWindow(wizard.Frame(), SW_HIDE);
+    }
+    SetRemovalPagesState(nullptr);
     RemoveTemporaryCopy();
     std::printf("%s removed\n", record.productName.c_str());
     return kExitOk;

@@ -42,7 +42,7 @@ protected:
     RunResult Remove(const std::string& key = "Note", const std::string& response = "") {
         Response(response);
         program_ = target_;
-        logit_ = false;
+        logit_ = std::getenv("REMOVE_TEST_LOG") != nullptr;
         RunResult run = Run({"-remove", key});
         logit_ = true;
         WaitForCopy();
@@ -60,7 +60,10 @@ protected:
             if (!running) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "the temporary copy did not end:\n" << Slurp(Path("stderr.txt"));
+        std::string logs;
+        for (const auto& entry : fs::recursive_directory_iterator(Path("temp")))
+            if (entry.path().filename() == "logit.log") logs += Slurp(entry.path().string());
+        ADD_FAILURE() << "the temporary copy did not end:\n" << Slurp(Path("stderr.txt")) << logs;
     }
 
     static bool ClassKey(const char* name) {
