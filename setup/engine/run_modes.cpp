@@ -133,6 +133,7 @@ int RunFinalRemoval(const UninstallRecord& record, const std::string& title) {
     }
     SETUPSTEP steps[kRemovalSteps];
     BuildRemovalSteps(steps);
+    int completed = 0;
     SetRemovalPagesState(&run);
     {
         SETUPDIALOGBOX wizard(title.c_str(), SetupString(IDS_CANCEL_REMOVE).CStr(), -1);
@@ -140,13 +141,17 @@ int RunFinalRemoval(const UninstallRecord& record, const std::string& title) {
         STRING key(record.key.c_str());
         if (NEWSETUPHOOKFN hook = NewSetupHookFunction()) hook(3, 0, nullptr, nullptr, 0, &key);
         if (unattended) driver.Start(wizard);
-        wizard.Run(steps, 7);
+        completed = wizard.Run(steps, 7);
         if (unattended) driver.Stop();
         if (NEWSETUPHOOKFN hook = NewSetupHookFunction()) hook(4, 0, nullptr, nullptr, 0, nullptr);
         ShowWindow(wizard.Frame(), SW_HIDE);
     }
     SetRemovalPagesState(nullptr);
     RemoveTemporaryCopy();
+    if (!completed) {
+        LOGIT("SETUP::Remove cancelled\n");
+        return kExitCancelled;
+    }
     std::printf("%s removed\n", record.productName.c_str());
     return kExitOk;
 }
@@ -166,7 +171,7 @@ int RunInstallation() {
 
 int RunRemoval(const STRING& keyArg) {
     const std::string key = keyArg.NotNull() ? std::string(keyArg.CStr()) : std::string();
-    LOGIT("SETUP::Remove key=%s\n", key.c_str());
+    LOGIT("SETUP::Remove key=%s\n", keyArg.NotNull() ? key.c_str() : "<NULL>");
     if (!key.empty() && !RemovalKeySafe(key)) {
         // The key becomes part of registry and file names: one that climbs or has a separator is
         // nobody's record.
