@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/win_types.h"
 #include "vostel/core/string.h"
 #include "vostel/core/stringarray.h"
 
@@ -40,6 +41,9 @@ public:
     // Enciphers the body with Blowfish CBC; attaches the result under attachmentName when given.
     // 0 when the cipher is unavailable, the key is not a multiple of 8 bytes, or the check fails.
     int Encrypt(const char* key, const char* attachmentName);
+    // The send dialog from the template (a resource of the application's language library),
+    // captioned with caption when it is not empty, owned by parent; 1 when the mail was sent.
+    int Dialog(int templateId, const char* caption, HWND parent = nullptr);
 
     // A reason when sender, sender name, receivers or subject would break a header line or a
     // command (a CR or LF in them); empty when all are sound.
