@@ -1,5 +1,6 @@
 #include "setup/engine/removal_pages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
 #include "setup/resources/setup_ids.h"
+#include "setup/services/email.h"
 #include "vostel/os/logit.h"
 #include "vostel/os/registry.h"
 
@@ -42,9 +44,13 @@ int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
                                removalRun->record.productName, RecordValue("Version", "0.00"),
                                GetWindowTextString(text), mail))
             return;
-        // The send dialog of the mail component takes it from here once it is part of setup.
         LOGIT("SETUP::Feedback to %s via %s: %s\n", mail.recipient.c_str(), mail.server.c_str(),
               mail.subject.c_str());
+        EMAIL message(mail.sender.c_str(), mail.recipient.c_str(), mail.subject.c_str(), mail.body.c_str(),
+                      mail.server.c_str());
+        std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
+        caption.resize(std::min(caption.size(), caption.find('|')));
+        message.Dialog(IDD_MAIL, caption.c_str(), wizard.Frame());
         removalRun->feedbackSent = true;
     });
     const int result = wizard.PageLoop(page);
