@@ -66,6 +66,11 @@ void ResponseDriver::ScriptBoxes(const std::string& caption, const std::string& 
     }
 }
 
+bool ResponseDriver::RemoveAllAnswered() {
+    winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
+    return Value("RemoveAll") == "1";
+}
+
 void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
     SETUPDIALOGBOX::SetDriven(true);
     stop_ = false;
@@ -159,8 +164,18 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
             break;
         }
         case 7:
-            check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+            // The finish page, or the removal page once its thread is done.
+            while (!stop_ && IsWindow(page) && wizard.Page() == page &&
+                   !aut::Enabled(GetDlgItem(frame, IDCANCEL)))
+                Pause();
+            if (!stop_ && wizard.Page() == page) check(aut::Click(GetDlgItem(frame, IDCANCEL)));
             return;
+        case 12:
+            if (Value("RemoveAll") == "1") {
+                check(aut::SetCheck(GetDlgItem(page, IDC_RADIO1), BST_UNCHECKED));
+                check(aut::SetCheck(GetDlgItem(page, IDC_RADIO2), BST_CHECKED));
+            }
+            break;
         default:
             break;
     }

@@ -6,7 +6,7 @@
 //
 // Keys: InstallMode (new, same, update), AcceptLicence (1), TargetFolder, StartMenu (user, all,
 // none), Desktop (0, 1), CancelAt (a step number: Cancel is pressed there once), CancelAnswer
-// (Yes, No), RetryExtract (No: give up; Yes: retry once).
+// (Yes, No), RetryExtract (No: give up; Yes: retry once); for a removal RemoveAll (0, 1).
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,9 @@ public:
     // question) and titleQuestion (the extraction question).
     void ScriptBoxes(const std::string& caption, const std::string& titleQuestion,
                      const std::string& titleInfo);
+
+    // Whether the file chooses remove-all (RemoveAll=1), which also answers its question.
+    bool RemoveAllAnswered();
 
     // Drives wizard on a thread of its own until Stop.
     void Start(SETUPDIALOGBOX& wizard);

@@ -1,6 +1,5 @@
 // The jobs setup dispatches to: installation, removal and order form. Each returns the exit code.
-// This version does their first checks (the description file, the removal key); the jobs
-// themselves say that they are not built yet and end with kExitNotBuilt.
+// The order form says that it is not built yet and ends with kExitNotBuilt.
 #pragma once
 
 #include "vostel/core/string.h"
@@ -8,7 +7,9 @@
 namespace setup {
 
 int RunInstallation();
-// key: the product's uninstall key name, null when the switch had none.
+// key: the product's uninstall key name, null when the switch had none. From the installation
+// folder: the question, then a copy of setup started from a private folder of TEMP with FINAL;
+// with FINAL (or when no copy can be made): the removal itself, one per product at a time.
 int RunRemoval(const STRING& key);
 int RunOrderForm();
 

@@ -215,9 +215,16 @@ TEST_F(SetupProgramTest, RemovalOfARecordedProduct) {
                         REGISTRY_CREATE);
         ASSERT_EQ(record.Write("UninstallPath", Path("installed").c_str()), 1);
     }
+    // Nothing of it is left to copy from: the removal goes on here; with nobody to answer its
+    // wizard it is cancelled and the record stays.
     const RunResult run = Run({"-remove", "VEK5"});
-    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
-    EXPECT_HAS(run.log, "SETUP::removal is not built yet");
+    EXPECT_EQ(run.exitCode, setup::kExitCancelled);
+    EXPECT_HAS(run.log, "Cannot copy to temp directory. Local uninstall.");
+    EXPECT_HAS(run.log, "SETUP::Remove cancelled");
+    EXPECT_EQ(
+        REGISTRY::TestAccess(HKEY_LOCAL_MACHINE,
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VEK5", REGISTRY_READ),
+        1);
     // Looking for a product that is not there leaves no empty record behind.
     EXPECT_EQ(Run({"-remove", "OTHER"}).exitCode, setup::kExitFailed);
     EXPECT_EQ(

@@ -1,0 +1,166 @@
+#include "setup/engine/removal_pages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "platform/winsys/winsys.h"
+#include "setup/engine/description.h"
+#include "setup/engine/install_state.h"
+#include "setup/engine/language_library.h"
+#include "setup/engine/message_boxes.h"
+#include "setup/resources/setup_ids.h"
+#include "setup/services/email.h"
+#include "vostel/os/logit.h"
+#include "vostel/os/registry.h"
+
+namespace setup {
+
+namespace {
+
+// The maker's own feedback address and server, for records without UninstallEmail.
+constexpr const char* kDefaultFeedback = "feedback@halvo.example;mail.halvo.example";
+
+RemovalRun* removalRun = nullptr;
+std::atomic<HWND> progressBar{nullptr};
+
+std::string RecordValue(const char* name, const char* fallback) {
+    REGISTRY record(HKEY_LOCAL_MACHINE, kUninstallKey, removalRun->record.key.c_str(), REGISTRY_READ);
+    const STRING value = record.hkApp ? STRING(record.Read(name)) : STRING();
+    return value.IsNull() || value.Length() == 0 ? std::string(fallback) : std::string(value.CStr());
+}
+
+int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
+    HWND send = GetDlgItem(page, IDC_SEND);
+    HWND text = GetDlgItem(page, IDC_TEXT2);
+    SendMessage(text, EM_LIMITTEXT, 1024, 0);
+    EnableWindow(send, TRUE);
+    wizard.OnPageCommand([&](int id) {
+        // The page hears only button clicks: an empty note is not sent.
+        if (id != IDC_SEND || GetWindowTextLength(text) == 0) return;
+        FeedbackMail mail;
+        if (!BuildFeedbackMail(RecordValue("UninstallEmail", kDefaultFeedback),
+                               removalRun->record.productName, RecordValue("Version", "0.00"),
+                               GetWindowTextString(text), mail))
+            return;
+        LOGIT("SETUP::Feedback to %s via %s: %s\n", mail.recipient.c_str(), mail.server.c_str(),
+              mail.subject.c_str());
+        EMAIL message(mail.sender.c_str(), mail.recipient.c_str(), mail.subject.c_str(), mail.body.c_str(),
+                      mail.server.c_str());
+        std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
+        caption.resize(std::min(caption.size(), caption.find('|')));
+        message.Dialog(IDD_MAIL, caption.c_str(), wizard.Frame());
+        removalRun->feedbackSent = true;
+    });
+    const int result = wizard.PageLoop(page);
+    wizard.OnPageCommand(nullptr);
+    return result;
+}
+
+int ChoicePage(SETUPDIALOGBOX& wizard, HWND page) {
+    RemovalRun& run = *removalRun;
+    run.removeAll = false;
+    CheckDlgButton(page, IDC_RADIO1, BST_CHECKED);
+    for (;;) {
+        const int result = wizard.PageLoop(page);
+        run.removeAll = IsDlgButtonChecked(page, IDC_RADIO2) == BST_CHECKED;
+        if (result != IDC_NEXT || !run.removeAll || run.removeAllConfirmed) return result;
+        STRING question = SetupString(IDS_REMOVE_ALL_WARNING1);
+        question << SetupString(IDS_REMOVE_ALL_WARNING2).CStr();
+        question = ReplaceVariable(question, "$PROGRAM", run.record.productName.c_str());
+        question = ReplaceVariable(question, "$DIR", run.record.folder.c_str());
+        if (YesNoMsgBox(run.title.c_str(), question.CStr())) return result;
+    }
+}
+
+void Progress(int percent) {
+    SendMessage(progressBar.load(), PBM_SETPOS, percent, 0);
+}
+
+int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
+    HWND frame = wizard.Frame();
+    HWND placeholder = GetDlgItem(page, IDC_PLACEHOLDER);
+    RECT r{};
+    GetWindowRect(placeholder, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    MapWindowPoints(nullptr, page, corners, 2);
+    DestroyWindow(placeholder);
+    HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD | WS_VISIBLE, corners[0].x, corners[0].y,
+                                   corners[1].x - corners[0].x, corners[1].y - corners[0].y, page,
+                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)),
+                                   nullptr, nullptr);
+    SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    progressBar.store(progress);
+    SetFocus(GetDlgItem(frame, IDCANCEL));
+    for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
+
+    RemovalRun& run = *removalRun;
+    std::atomic<bool> finished{false};
+    std::thread remover([&run, &wizard, &finished, frame, page] {
+        RemoveInstalled(run.record, run.removeAll, Progress);
+        wizard.SetTitle(SetupString(IDS_REMOVED_TITLE).CStr());
+        wizard.SetSubtitle("");
+        if (run.removeAll) {
+            ShowWindow(GetDlgItem(page, IDC_EDIT), SW_HIDE);
+            SetWindowText(GetDlgItem(page, IDC_TEXT2), SetupString(IDS_REMOVED_ALL_TEXT).CStr());
+            ShowWindow(GetDlgItem(page, IDC_TEXT2), SW_SHOW);
+        }
+        PostMessage(frame, WM_SETUP_FOCUS, IDCANCEL, 0);
+        EnableWindow(GetDlgItem(frame, IDC_BACK), TRUE);
+        EnableWindow(GetDlgItem(frame, IDCANCEL), TRUE);
+        finished.store(true);
+        PostMessage(frame, WM_NULL, 0, 0);
+    });
+    const int result = wizard.PageLoop(page);
+    // The removal thread may still be sending to the page's windows: serve them until it is done.
+    while (!finished.load()) {
+        MSG msg;
+        while (!finished.load() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_SETUP_ENDPAGE || (msg.message == WM_COMMAND && msg.hwnd == frame)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (!finished.load()) MsgWaitForInput(10);
+    }
+    remover.join();
+    progressBar.store(nullptr);
+    return result;
+}
+
+std::string HeaderSafe(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    return text;
+}
+
+}  // namespace
+
+void SetRemovalPagesState(RemovalRun* run) {
+    removalRun = run;
+}
+
+void BuildRemovalSteps(SETUPSTEP (&steps)[kRemovalSteps]) {
+    steps[0] = {11, IDS_FEEDBACK_TITLE, IDS_FEEDBACK_SUBTITLE, IDD_FEEDBACK, 0, FeedbackPage, 0};
+    steps[1] = {12, IDS_CHOICE_TITLE, IDS_CHOICE_SUBTITLE, IDD_REMOVE_CHOICE, 0, ChoicePage, 0};
+    steps[2] = {7, IDS_REMOVING_TITLE, IDS_REMOVING_SUBTITLE, IDD_REMOVING, 0, RemovingPage, 0};
+    steps[3] = SETUPSTEP{kStepEnd, 0, 0, 0, 0, nullptr, 0};
+}
+
+bool BuildFeedbackMail(const std::string& uninstallEmail, const std::string& product,
+                       const std::string& version, const std::string& body, FeedbackMail& mail) {
+    const std::size_t semicolon = uninstallEmail.find(';');
+    mail.recipient = HeaderSafe(uninstallEmail.substr(0, semicolon));
+    std::string server =
+        semicolon == std::string::npos ? std::string() : uninstallEmail.substr(semicolon + 1);
+    server = HeaderSafe(server.substr(0, server.find(';')));
+    const std::size_t at = mail.recipient.find('@');
+    if (at == std::string::npos || server.empty() || server.find('.') == std::string::npos) return false;
+    mail.server = server;
+    mail.sender = "anonymous@" + mail.recipient.substr(at + 1);
+    mail.subject = HeaderSafe(product + " V" + version + " uninstall");
+    mail.body = body;
+    return true;
+}
+
+}  // namespace setup
