@@ -292,16 +292,20 @@ TEST_F(SetupInstallTest, SameVersionAgainAndUpdate) {
 TEST_F(SetupInstallTest, ServiceStoppedAroundTheCopy) {
     // The product's service program records each call with the readme it sees at that moment,
     // so the log shows whether it ran before or after the copy. Its exit code for /STOP decides
-    // whether it is started again.
+    // whether it is started again. An abandoned copy puts the old files back, so the stopped
+    // service is started again on them rather than left down.
     struct Case {
         int stopExit;
+        bool abandoned;
         const char* calls;
     } cases[] = {
-        {0, "/STOP one|/START two|"},
-        {1, "/STOP one|"},
+        {0, false, "/STOP one|/START two|"},
+        {1, false, "/STOP one|"},
+        {0, true, "/STOP one|/START one|"},
     };
     for (const Case& c : cases) {
-        const std::string what = "/STOP exits " + std::to_string(c.stopExit);
+        const std::string what =
+            "/STOP exits " + std::to_string(c.stopExit) + (c.abandoned ? ", copy abandoned" : "");
         fs::remove_all(target_);
         fs::remove_all(Path("registry"));
         SetUp_Registry();
@@ -315,9 +319,19 @@ TEST_F(SetupInstallTest, ServiceStoppedAroundTheCopy) {
                                       "\nexit 0\n");
         fs::permissions(target_ + "/service", fs::perms::owner_all);
         Product("2.0", kVersion2);
+        if (c.abandoned) {
+            // An entry climbing out of the target folder fails to extract; No abandons the copy.
+            Put(Path("append.py"), "import zipfile\nz = zipfile.ZipFile('" + program_ +
+                                       "/setup.fil', 'a')\nz.writestr('../escape.txt', 'evil')\nz.close()\n");
+            ASSERT_EQ(std::system(("python3 '" + Path("append.py") + "'").c_str()), 0);
+        }
+        Response(c.abandoned ? "AcceptLicence=1\r\nRetryExtract=No\r\nCancelAnswer=Yes\r\n"
+                             : "AcceptLicence=1\r\n");
         const RunResult run = Run();
-        ASSERT_EQ(run.exitCode, setup::kExitOk) << what << "\n" << run.err;
+        ASSERT_EQ(run.exitCode, c.abandoned ? setup::kExitCancelled : setup::kExitOk) << what << "\n"
+                                                                                      << run.err;
         EXPECT_EQ(Slurp(log), c.calls) << what;
+        EXPECT_EQ(Slurp(target_ + "/docs/readme.txt"), c.abandoned ? "one\n" : "two\n") << what;
     }
 }
 
