@@ -160,6 +160,119 @@ TEST_F(SetupInstallTest, SameVersionAgainAndUpdate) {
     for (const auto& [name, bytes] : Read(target_)) EXPECT_LACKS(name, ".setup-aside");
 }
 
+TEST_F(SetupInstallTest, ServiceStoppedAroundTheCopy) {
+    // The product's service program records each call with the readme it sees at that moment,
+    // so the log shows whether it ran before or after the copy. Its exit code for /STOP decides
+    // whether it is started again. An abandoned copy puts the old files back, so the stopped
+    // service is started again on them rather than left down.
+    struct Case {
+        int stopExit;
+        bool abandoned;
+        const char* calls;
+    } cases[] = {
+        {0, false, "/STOP one|/START two|"},
+        {1, false, "/STOP one|"},
+        {0, true, "/STOP one|/START one|"},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            "/STOP exits " + std::to_string(c.stopExit) + (c.abandoned ? ", copy abandoned" : "");
+        fs::remove_all(target_);
+        fs::remove_all(Path("registry"));
+        SetUp_Registry();
+        Product("1.0", kVersion1);
+        Response("AcceptLicence=1\r\n");
+        ASSERT_EQ(Run().exitCode, setup::kExitOk) << what;
+        const std::string log = Path("service.log");
+        fs::remove(log);
+        Put(target_ + "/service", "#!/bin/sh\nprintf '%s %s|' \"$1\" \"$(cat docs/readme.txt)\" >> '" + log +
+                                      "'\n[ \"$1\" = /STOP ] && exit " + std::to_string(c.stopExit) +
+                                      "\nexit 0\n");
+        fs::permissions(target_ + "/service", fs::perms::owner_all);
+        Product("2.0", kVersion2);
+        if (c.abandoned) {
+            // An entry climbing out of the target folder fails to extract; No abandons the copy.
+            Put(Path("append.py"), "import zipfile\nz = zipfile.ZipFile('" + program_ +
+                                       "/setup.fil', 'a')\nz.writestr('../escape.txt', 'evil')\nz.close()\n");
+            ASSERT_EQ(std::system(("python3 '" + Path("append.py") + "'").c_str()), 0);
+        }
+        Response(c.abandoned ? "AcceptLicence=1\r\nRetryExtract=No\r\nCancelAnswer=Yes\r\n"
+                             : "AcceptLicence=1\r\n");
+        const RunResult run = Run();
+        ASSERT_EQ(run.exitCode, c.abandoned ? setup::kExitCancelled : setup::kExitOk) << what << "\n"
+                                                                                      << run.err;
+        EXPECT_EQ(Slurp(log), c.calls) << what;
+        EXPECT_EQ(Slurp(target_ + "/docs/readme.txt"), c.abandoned ? "one\n" : "two\n") << what;
+    }
+}
+
+TEST_F(SetupInstallTest, DeleteAfterExtractAndNoCopyComplete) {
+    // DeleteAfterExtract runs after the wizard, finished or cancelled; a name leading outside
+    // the target folder is refused. NoCopyComplete moves the copy page on by itself.
+    struct Case {
+        const char* extra;
+        const char* response;
+        int exitCode;
+    } cases[] = {
+        {"", "AcceptLicence=1\r\n", setup::kExitOk},
+        {"NoCopyComplete=1\r\n", "AcceptLicence=1\r\n", setup::kExitOk},
+        {"", "AcceptLicence=1\r\nCancelAt=5\r\nCancelAnswer=Yes\r\n", setup::kExitCancelled},
+    };
+    const std::string outside = Path("apps/outside.txt");
+    const std::string absolute = Path("absolute.txt");
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.extra) + c.response;
+        fs::remove_all(target_);
+        fs::remove_all(Path("registry"));
+        SetUp_Registry();
+        fs::create_directories(Path("apps"));
+        Put(outside, "keep");
+        Put(absolute, "keep");
+        Product("1.0", kVersion1,
+                std::string("DeleteAfterExtract=docs/readme.txt|../outside.txt|") + absolute +
+                    "|missing.txt\r\n" + c.extra);
+        Response(c.response);
+        const RunResult run = Run();
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << "\n" << run.err;
+        EXPECT_TRUE(fs::exists(target_ + "/note")) << what;
+        EXPECT_FALSE(fs::exists(target_ + "/docs/readme.txt")) << what;
+        EXPECT_EQ(Slurp(outside), "keep") << what;
+        EXPECT_EQ(Slurp(absolute), "keep") << what;
+        // The deleted file was installed, so the record still names it.
+        EXPECT_HAS(Value("UninstallFiles"), "docs/readme.txt");
+        EXPECT_HAS(run.err, "testhook NewSetupHook 6 5");
+    }
+}
+
+TEST_F(SetupInstallTest, AllUsersOfferedOnlyWithTheirFolder) {
+    Product("1.0", kVersion1, kShortcuts);
+    Response("AcceptLicence=1\r\nStartMenu=all\r\n");
+    RunResult run = Run();
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_HAS(run.err, "StartMenu=all is not offered");
+    EXPECT_EQ(Value("UninstallStartmenu"), "<none>");
+
+    fs::create_directories(Path("common/Programs"));
+    run = Run();
+    ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
+    EXPECT_EQ(Value("UninstallStartmenu"), Path("common/Programs/Note"));
+    EXPECT_TRUE(fs::is_directory(Path("common/Programs/Note")));
+}
+
+TEST_F(SetupInstallTest, HookInsertsStepsBeforeAdvertise) {
+    Set("TESTHOOK_STEPS", "1");
+    Product("1.0", kVersion1);
+    Response("AcceptLicence=1\r\n");
+    const RunResult run = Run();
+    ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
+    std::string shown;
+    for (std::size_t at = run.err.find("testhook NewSetupHook 6 "); at != std::string::npos;
+         at = run.err.find("testhook NewSetupHook 6 ", at + 1))
+        shown += run.err.substr(at + 24, run.err.find('\n', at) - at - 24) + ";";
+    EXPECT_EQ(shown, "1;2;3;4;5;16;15;6;7;");
+    EXPECT_TRUE(fs::exists(target_ + "/note"));
+}
+
 TEST_F(SetupInstallTest, CancelAtEachPage) {
     struct Case {
         int step;
