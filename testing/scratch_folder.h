@@ -11,12 +11,16 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 class ScratchDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // The process id keeps runs of the same test from other checkouts or binaries apart.
         dir_ = std::filesystem::path(::testing::TempDir()) /
-               (std::string("scratch_") + info->test_suite_name() + "_" + info->name());
+               (std::string("scratch_") + info->test_suite_name() + "_" + info->name() + "_" +
+                std::to_string(getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
