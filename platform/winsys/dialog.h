@@ -5,9 +5,27 @@
 // DefDlgProc, and modal loops that nest.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "platform/resources.h"
 #include "platform/winsys/win_constants.h"
 #include "platform/winsys/win_defs.h"
+
+namespace winsys {
+// One visible control of a template made in code (the model's own questions, tests): position and
+// size in dialog units.
+inline platform::DialogControl TemplateControl(const char* cls, std::string text, int id, DWORD style, int x,
+                                               int y, int cx, int cy) {
+    platform::DialogControl c;
+    c.className = cls;
+    c.text = std::move(text);
+    c.id = id;
+    c.style = style | WS_VISIBLE;
+    c.x = x, c.y = y, c.cx = cx, c.cy = cy;
+    return c;
+}
+}  // namespace winsys
 
 // Modeless dialogs. templateName: MAKEINTRESOURCE(id) or a name, from module's resources. A
 // template with an unknown class, or a control id used twice, is reported; an unknown class

@@ -156,17 +156,6 @@ INT_PTR QuestionProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-platform::DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx,
-                                int cy) {
-    platform::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = style | WS_VISIBLE;
-    c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-    return c;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> AskFile(const FileQuestion& question) {
@@ -186,24 +175,24 @@ std::optional<std::vector<std::string>> AskFile(const FileQuestion& question) {
     t.fontName = "MS Shell Dlg";
     t.pointSize = 8;
     t.cx = 280, t.cy = 190;
-    t.controls.push_back(Control(WC_STATIC, "Look &in:", -1, SS_LEFT, 7, 7, 40, 9));
-    t.controls.push_back(Control(WC_STATIC, "", kFolderTextId, SS_LEFT | SS_NOPREFIX, 50, 7, 223, 9));
-    t.controls.push_back(Control(WC_LISTBOX, "", kFolderListId,
-                                 LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 7, 20, 100,
-                                 110));
+    t.controls.push_back(TemplateControl(WC_STATIC, "Look &in:", -1, SS_LEFT, 7, 7, 40, 9));
+    t.controls.push_back(TemplateControl(WC_STATIC, "", kFolderTextId, SS_LEFT | SS_NOPREFIX, 50, 7, 223, 9));
+    t.controls.push_back(TemplateControl(WC_LISTBOX, "", kFolderListId,
+                                         LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 7, 20,
+                                         100, 110));
     DWORD fileStyle = LBS_NOTIFY | LBS_SORT | WS_BORDER | WS_VSCROLL | WS_TABSTOP |
                       (question.multipleSelection ? LBS_EXTENDEDSEL : 0);
-    t.controls.push_back(Control(WC_LISTBOX, "", kFileListId, fileStyle, 112, 20, 161, 110));
-    t.controls.push_back(Control(WC_STATIC, "File &name:", -1, SS_LEFT | WS_GROUP, 7, 138, 50, 9));
+    t.controls.push_back(TemplateControl(WC_LISTBOX, "", kFileListId, fileStyle, 112, 20, 161, 110));
+    t.controls.push_back(TemplateControl(WC_STATIC, "File &name:", -1, SS_LEFT | WS_GROUP, 7, 138, 50, 9));
+    t.controls.push_back(TemplateControl(WC_EDIT, "", kFileNameEditId,
+                                         ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 136, 155, 12));
+    t.controls.push_back(TemplateControl(WC_STATIC, "Files of &type:", -1, SS_LEFT, 7, 156, 50, 9));
+    t.controls.push_back(TemplateControl(WC_COMBOBOX, "", kFilterComboId,
+                                         CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 154, 155, 80));
+    t.controls.push_back(TemplateControl(WC_BUTTON, save ? "&Save" : "&Open", IDOK,
+                                         BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 223, 135, 50, 14));
     t.controls.push_back(
-        Control(WC_EDIT, "", kFileNameEditId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 136, 155, 12));
-    t.controls.push_back(Control(WC_STATIC, "Files of &type:", -1, SS_LEFT, 7, 156, 50, 9));
-    t.controls.push_back(Control(WC_COMBOBOX, "", kFilterComboId, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
-                                 60, 154, 155, 80));
-    t.controls.push_back(Control(WC_BUTTON, save ? "&Save" : "&Open", IDOK,
-                                 BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 223, 135, 50, 14));
-    t.controls.push_back(
-        Control(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 223, 153, 50, 14));
+        TemplateControl(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 223, 153, 50, 14));
     Asking asking;
     asking.question = &question;
     INT_PTR result =

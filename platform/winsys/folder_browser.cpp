@@ -72,17 +72,6 @@ INT_PTR BrowserProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-platform::DialogControl Control(const char* cls, const std::string& text, int id, DWORD style, int x, int y,
-                                int cx, int cy) {
-    platform::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = style | WS_VISIBLE;
-    c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-    return c;
-}
-
 }  // namespace
 
 std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
@@ -100,15 +89,15 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
     t.fontName = "MS Shell Dlg";
     t.pointSize = 8;
     t.cx = 220, t.cy = 200;
-    t.controls.push_back(Control(WC_STATIC, title, -1, SS_LEFT | SS_NOPREFIX, 7, 7, 206, 18));
-    t.controls.push_back(Control(WC_EDIT, "", kFolderPathEditId,
-                                 ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 7, 28, 206, 12));
-    t.controls.push_back(Control(WC_LISTBOX, "", kFolderTreeListId,
-                                 LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 44, 206, 126));
+    t.controls.push_back(TemplateControl(WC_STATIC, title, -1, SS_LEFT | SS_NOPREFIX, 7, 7, 206, 18));
+    t.controls.push_back(TemplateControl(WC_EDIT, "", kFolderPathEditId,
+                                         ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 7, 28, 206, 12));
+    t.controls.push_back(TemplateControl(WC_LISTBOX, "", kFolderTreeListId,
+                                         LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 44, 206, 126));
     t.controls.push_back(
-        Control(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 109, 178, 50, 14));
+        TemplateControl(WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 109, 178, 50, 14));
     t.controls.push_back(
-        Control(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 178, 50, 14));
+        TemplateControl(WC_BUTTON, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 163, 178, 50, 14));
     Browsing browsing;
     browsing.start = startFolder;
     INT_PTR result =

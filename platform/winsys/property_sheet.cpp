@@ -193,17 +193,6 @@ INT_PTR SheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-platform::DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx,
-                                int cy) {
-    platform::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = style | WS_VISIBLE;
-    c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-    return c;
-}
-
 }  // namespace
 }  // namespace winsys
 
@@ -259,15 +248,15 @@ INT_PTR PropertySheet(const PROPSHEETHEADER* header) {
     t.cx = width + 16;
     t.cy = height + 24 + 24;
     t.controls.push_back(
-        Control(WC_TABCONTROL, "", kTabId, WS_TABSTOP | WS_GROUP, 4, 4, width + 8, height + 20));
+        TemplateControl(WC_TABCONTROL, "", kTabId, WS_TABSTOP | WS_GROUP, 4, 4, width + 8, height + 20));
     std::vector<std::pair<int, const char*>> buttons{{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
     if (!(header->dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({kApplyId, "&Apply"});
     if (help) buttons.push_back({IDHELP, "Help"});
     int x = t.cx - static_cast<int>(buttons.size()) * 54 - 2;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         DWORD style = (i == 0 ? BS_DEFPUSHBUTTON | WS_GROUP : BS_PUSHBUTTON) | WS_TABSTOP;
-        t.controls.push_back(Control(WC_BUTTON, buttons[i].second, buttons[i].first, style,
-                                     x + static_cast<int>(i) * 54, t.cy - 20, 50, 14));
+        t.controls.push_back(TemplateControl(WC_BUTTON, buttons[i].second, buttons[i].first, style,
+                                             x + static_cast<int>(i) * 54, t.cy - 20, 50, 14));
     }
     if (sheet->modeless) {
         t.style |= WS_VISIBLE;

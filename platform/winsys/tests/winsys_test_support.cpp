@@ -195,13 +195,7 @@ void RecordControl(HWND control) {
 
 platform::DialogControl Control(const char* cls, const char* text, int id, DWORD style, int x, int y, int cx,
                                 int cy) {
-    platform::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = style | WS_VISIBLE;
-    c.x = x, c.y = y, c.cx = cx, c.cy = cy;
-    return c;
+    return winsys::TemplateControl(cls, text, id, style, x, y, cx, cy);
 }
 
 platform::DialogTemplate Template(const char* caption, std::vector<platform::DialogControl> controls,
