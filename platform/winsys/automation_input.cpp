@@ -384,11 +384,11 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
     }
     // An input that ends a modal loop may leave the marker behind it unread: the thread returns
     // from the loop and need not look at its queue again soon. The loop's window closing (destroyed
-    // or hidden, perhaps before this wait began) shows that the input was taken just as well; input
-    // only ever goes to windows a person sees.
+    // or hidden) shows that the input was taken just as well.
     HWND root = GetAncestor(anyWindowOfThread, GA_ROOT);
+    bool rootShown = root && IsWindowVisible(root);
     auto closed = [&] {
-        return !IsWindow(anyWindowOfThread) || !root || !IsWindow(root) || !IsWindowVisible(root);
+        return !IsWindow(anyWindowOfThread) || (rootShown && (!IsWindow(root) || !IsWindowVisible(root)));
     };
     std::uint64_t marker = PostSettleMarker(queue);
     if (!marker) return Outcome::Fail("the thread of " + Describe(anyWindowOfThread) + " has ended");
