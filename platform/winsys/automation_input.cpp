@@ -382,14 +382,6 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
         Pump();
         return Outcome{};
     }
-    // An input that ends a modal loop may leave the marker behind it unread: the thread returns
-    // from the loop and need not look at its queue again soon. The loop's window closing (destroyed
-    // or hidden) shows that the input was taken just as well.
-    HWND root = GetAncestor(anyWindowOfThread, GA_ROOT);
-    bool rootShown = root && IsWindowVisible(root);
-    auto closed = [&] {
-        return !IsWindow(anyWindowOfThread) || (rootShown && (!IsWindow(root) || !IsWindowVisible(root)));
-    };
     std::uint64_t marker = PostSettleMarker(queue);
     if (!marker) return Outcome::Fail("the thread of " + Describe(anyWindowOfThread) + " has ended");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -398,7 +390,6 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
             std::lock_guard<std::mutex> lock(queue->mutex);
             if (queue->markersTaken >= marker || queue->ended) return Outcome{};
         }
-        if (closed()) return Outcome{};
         if (std::chrono::steady_clock::now() >= deadline) {
             return Outcome::Fail("the window's thread did not take its input within " +
                                  std::to_string(timeoutMs) + " ms (busy, or not running its messages); " +

@@ -165,28 +165,6 @@ TEST(Automation, AWaitThatTimesOutNamesWhatWasExpectedAndWhatIsOnScreen) {
     EXPECT_EQ(result.get(), IDCANCEL);
 }
 
-TEST(Automation, AnInputThatEndsTheLoopIsTakenThoughTheThreadReadsNoFurther) {
-    // The window thread goes on with other work after its dialog: nothing reads its queue until
-    // the driving thread is done. The click that ended the loop must still count as taken.
-    au::Session session(5000);
-    std::promise<void> driverDone;
-    auto result = OnWindowThread([done = driverDone.get_future().share()] {
-        platform::DialogTemplate t = Settings();
-        INT_PTR answer = DialogBoxIndirectParam(nullptr, &t, nullptr, SettingsProc, 0);
-        done.wait();
-        return answer;
-    });
-    au::Found dialog = au::WaitForWindow({Match::Text("Settings")});
-    ASSERT_TRUE(dialog) << dialog.message;
-    auto started = std::chrono::steady_clock::now();
-    au::Outcome click = au::Click(GetDlgItem(dialog.hwnd, IDCANCEL));
-    auto waited = std::chrono::steady_clock::now() - started;
-    driverDone.set_value();
-    EXPECT_TRUE(click) << click.message;
-    EXPECT_LT(waited, std::chrono::seconds(4));  // not the session's whole timeout
-    EXPECT_EQ(result.get(), IDCANCEL);
-}
-
 struct BoxCase {
     const char* name;
     UINT type;
