@@ -43,10 +43,13 @@ protected:
         mail.Timeouts.end = 2000;
         return mail;
     }
-    // Waits for a message box titled title, checks its text begins with text and presses OK.
+    // Waits for a message box titled title, checks its text begins with text and presses OK. The
+    // box is found by its text control: the mail dialog itself may carry the same title.
     static void Answer(const std::string& title, const std::string& text) {
-        HWND box = Await({au::Match::ClassText(WC_DIALOG, title)}, 10000);
-        if (!box) return;
+        HWND found =
+            Await({au::Match::ClassText(WC_DIALOG, title), au::Match::Id(winsys::kMessageBoxTextId)}, 10000);
+        if (!found) return;
+        HWND box = GetAncestor(found, GA_ROOT);
         EXPECT_EQ(au::Text(Item(box, winsys::kMessageBoxTextId)).substr(0, text.size()), text) << title;
         Ok(au::Click(Item(box, IDOK)));
         Ok(au::WaitForClose(box));
