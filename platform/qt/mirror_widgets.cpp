@@ -314,8 +314,8 @@ void RefreshRange(QWidget* widget, HWND hwnd, const std::string& cls) {
 }
 
 // The window's font (WM_GETFONT), or the dialog font.
-FontSpec FontOfWindow(HWND hwnd) {
-    FontSpec asked;
+FontFace FontOfWindow(HWND hwnd) {
+    FontFace asked;
     auto font = OnOwnThread(hwnd) ? reinterpret_cast<HGDIOBJ>(SendMessage(hwnd, WM_GETFONT, 0, 0)) : nullptr;
     LOGFONT logical;
     if (font && GetObject(font, sizeof logical, &logical) == static_cast<int>(sizeof logical)) {
@@ -356,7 +356,7 @@ QPixmap PictureOf(HANDLE image, QWidget* widget) {
 
 }  // namespace
 
-QFont QtFont(const FontSpec& asked) {
+QFont QtFont(const FontFace& asked) {
     // The dialog font of the original platform is a name for "the system's dialog font".
     QFont font = asked.faceName.empty() || asked.faceName == "MS Shell Dlg" ||
                          asked.faceName == "MS Shell Dlg 2" || asked.faceName == "MS Sans Serif" ||

@@ -19,7 +19,7 @@ QWidget* MakeMirror(const WindowInfo& info, QWidget* parent);
 void RefreshMirror(HWND hwnd, QWidget* widget);
 // The Qt font for a font of the model; the original platform's dialog-font names mean the
 // system's dialog font.
-QFont QtFont(const FontSpec& asked);
+QFont QtFont(const FontFace& asked);
 // A caption as a label shows it: "&&" is "&", a single "&" marks the mnemonic and is dropped.
 QString LabelText(const std::string& text);
 // The handle a widget shows, kept on the widget; null for widgets that are no window's.

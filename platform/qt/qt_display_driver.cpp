@@ -154,7 +154,7 @@ void QtDisplayDriver::FocusChanged(HWND focus) {
     });
 }
 
-FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& asked) {
+FontMetrics QtDisplayDriver::MeasureFont(const FontFace& asked) {
     std::lock_guard<std::mutex> lock(fontMutex_);
     QFontMetrics metrics(QtFont(asked));
     // The average width of the letters, as dialog units are reckoned.
@@ -167,7 +167,7 @@ FontMetrics QtDisplayDriver::MeasureFont(const FontSpec& asked) {
     return out;
 }
 
-SIZE QtDisplayDriver::MeasureText(const FontSpec& asked, std::string_view text) {
+SIZE QtDisplayDriver::MeasureText(const FontFace& asked, std::string_view text) {
     std::lock_guard<std::mutex> lock(fontMutex_);
     QFontMetrics metrics(QtFont(asked));
     QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -32,8 +32,8 @@ public:
     void StateChanged(HWND hwnd) override;
     void FocusChanged(HWND focus) override;
 
-    FontMetrics MeasureFont(const FontSpec& font) override;
-    SIZE MeasureText(const FontSpec& font, std::string_view text) override;
+    FontMetrics MeasureFont(const FontFace& font) override;
+    SIZE MeasureText(const FontFace& font, std::string_view text) override;
     SIZE ScreenSize() override;
     RECT WorkArea() override;
     void Beep(UINT type) override;

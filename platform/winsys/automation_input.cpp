@@ -182,7 +182,7 @@ Outcome SelectComboEntry(HWND combo, int index, bool settle) {
                              ", which has " + std::to_string(count));
     RECT client;
     GetClientRect(combo, &client);
-    FontSpec font = WindowFont(combo);
+    FontFace font = WindowFont(combo);
     LONG line = Driver().MeasureFont(font).height, field = line + 8;
     bool simple = (StyleOf(combo) & 3) == CBS_SIMPLE;
     if (!dropped && !simple) {

@@ -16,8 +16,8 @@ LONG MulDiv(LONG value, LONG numerator, LONG denominator) {
     return static_cast<LONG>((static_cast<long long>(value) * numerator) / denominator);
 }
 
-FontSpec TemplateFont(const platform::DialogTemplate& t) {
-    FontSpec font;
+FontFace TemplateFont(const platform::DialogTemplate& t) {
+    FontFace font;
     if (t.hasFont || (t.style & DS_SETFONT)) {
         if (!t.fontName.empty()) font.faceName = t.fontName;
         if (t.pointSize) font.pointSize = static_cast<int>(t.pointSize);
@@ -191,7 +191,7 @@ HWND CreateDialogIndirectParam(HINSTANCE module, const platform::DialogTemplate*
     }
     EnsureBuiltinClasses();
     const platform::DialogTemplate& t = *dialogTemplate;
-    FontSpec font = TemplateFont(t);
+    FontFace font = TemplateFont(t);
     FontMetrics metrics = Driver().MeasureFont(font);
     SIZE base{std::max(metrics.averageWidth, 1), std::max(metrics.height, 1)};
     auto px = [&](int x) { return MulDiv(x, base.cx, 4); };
@@ -330,7 +330,7 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 }
 
 LONG GetDialogBaseUnits() {
-    FontMetrics metrics = Driver().MeasureFont(FontSpec{});
+    FontMetrics metrics = Driver().MeasureFont(FontFace{});
     return static_cast<LONG>(
         MAKELPARAM(static_cast<WORD>(metrics.averageWidth), static_cast<WORD>(metrics.height)));
 }

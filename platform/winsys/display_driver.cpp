@@ -63,7 +63,7 @@ std::vector<ToneRecord> TakeTones() {
     return out;
 }
 
-FontMetrics DisplayDriver::MeasureFont(const FontSpec& font) {
+FontMetrics DisplayDriver::MeasureFont(const FontFace& font) {
     int points = font.pointSize > 0 ? font.pointSize : 8;
     FontMetrics metrics;
     metrics.averageWidth = points * 3 / 4 + (font.weight >= 600 ? 1 : 0);
@@ -73,7 +73,7 @@ FontMetrics DisplayDriver::MeasureFont(const FontSpec& font) {
     return metrics;
 }
 
-SIZE DisplayDriver::MeasureText(const FontSpec& font, std::string_view text) {
+SIZE DisplayDriver::MeasureText(const FontFace& font, std::string_view text) {
     FontMetrics metrics = MeasureFont(font);
     return SIZE{static_cast<LONG>(CodePoints(text) * static_cast<std::size_t>(metrics.averageWidth)),
                 metrics.height};

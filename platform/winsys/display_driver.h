@@ -36,7 +36,7 @@ struct WindowInfo {
 };
 
 // A font as the driver measures it.
-struct FontSpec {
+struct FontFace {
     std::string faceName = "MS Shell Dlg";
     int pointSize = 8;
     LONG weight = 400;
@@ -70,8 +70,8 @@ public:
     virtual void FocusChanged(HWND /*newFocus*/) {}
 
     // Measuring.
-    virtual FontMetrics MeasureFont(const FontSpec& font);
-    virtual SIZE MeasureText(const FontSpec& font, std::string_view text);
+    virtual FontMetrics MeasureFont(const FontFace& font);
+    virtual SIZE MeasureText(const FontFace& font, std::string_view text);
     virtual SIZE ScreenSize() { return SIZE{1920, 1080}; }
     virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
     // The frame around the client area of a window with these styles (null: none).

@@ -26,7 +26,7 @@ enum class Kind : std::uintptr_t {
 
 struct Object {
     Kind kind = Kind::Font;
-    FontSpec font;
+    FontFace font;
     COLORREF colour = 0;
     int style = 0;
     int width = 0, height = 0;
@@ -100,15 +100,15 @@ auto WithContext(HDC dc, Fn&& fn) {
 
 }  // namespace
 
-FontSpec FontOf(HFONT font) {
+FontFace FontOf(HFONT font) {
     auto value = reinterpret_cast<std::uintptr_t>(font);
-    if (!value || IsStock(value) || KindOf(value) != Kind::Font) return FontSpec{};
+    if (!value || IsStock(value) || KindOf(value) != Kind::Font) return FontFace{};
     std::lock_guard<std::mutex> lock(Objects().mutex);
     auto found = Objects().objects.find(value);
-    return found == Objects().objects.end() ? FontSpec{} : found->second.font;
+    return found == Objects().objects.end() ? FontFace{} : found->second.font;
 }
 
-FontSpec WindowFont(HWND hwnd) {
+FontFace WindowFont(HWND hwnd) {
     HFONT font = nullptr;
     {
         ModelLock lock(ModelMutex());
@@ -148,12 +148,12 @@ int GetObject(HGDIOBJ object, int size, LPVOID out) {
     if (!value || KindOf(value) != Kind::Font) return 0;
     if (!out) return static_cast<int>(sizeof(LOGFONT));
     if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
-    FontSpec spec = FontOf(object);
+    FontFace face = FontOf(object);
     LOGFONT font;
-    font.lfHeight = -static_cast<LONG>((spec.pointSize * 96 + 36) / 72);
-    font.lfWeight = spec.weight;
-    font.lfItalic = spec.italic ? 1 : 0;
-    std::strncpy(font.lfFaceName, spec.faceName.c_str(), sizeof font.lfFaceName - 1);
+    font.lfHeight = -static_cast<LONG>((face.pointSize * 96 + 36) / 72);
+    font.lfWeight = face.weight;
+    font.lfItalic = face.italic ? 1 : 0;
+    std::strncpy(font.lfFaceName, face.faceName.c_str(), sizeof font.lfFaceName - 1);
     std::memcpy(out, &font, sizeof font);
     return static_cast<int>(sizeof font);
 }
@@ -274,37 +274,37 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 namespace {
-bool ContextFont(HDC dc, FontSpec* spec) {
+bool ContextFont(HDC dc, FontFace* face) {
     HGDIOBJ font = nullptr;
     bool found = WithContext(dc, [&](Context* context) {
         if (context) font = context->font;
         return context != nullptr;
     });
-    if (found) *spec = FontOf(font);
+    if (found) *face = FontOf(font);
     return found;
 }
 }  // namespace
 
 BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
-    FontSpec spec;
-    if (!size || !ContextFont(dc, &spec)) return FALSE;
+    FontFace face;
+    if (!size || !ContextFont(dc, &face)) return FALSE;
     std::string_view view =
         text ? std::string_view(text, static_cast<std::size_t>(std::max(length, 0))) : std::string_view();
-    *size = Driver().MeasureText(spec, view);
+    *size = Driver().MeasureText(face, view);
     return TRUE;
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
-    FontSpec spec;
-    if (!metrics || !ContextFont(dc, &spec)) return FALSE;
-    FontMetrics measured = Driver().MeasureFont(spec);
+    FontFace face;
+    if (!metrics || !ContextFont(dc, &face)) return FALSE;
+    FontMetrics measured = Driver().MeasureFont(face);
     *metrics = TEXTMETRIC{};
     metrics->tmHeight = measured.height;
     metrics->tmAscent = measured.ascent;
     metrics->tmDescent = measured.descent;
     metrics->tmAveCharWidth = measured.averageWidth;
     metrics->tmMaxCharWidth = measured.averageWidth * 2;
-    metrics->tmWeight = spec.weight;
+    metrics->tmWeight = face.weight;
     return TRUE;
 }
 

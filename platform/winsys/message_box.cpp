@@ -122,7 +122,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return state.defaultId;
     }
 
-    FontSpec font;
+    FontFace font;
     FontMetrics metrics = Driver().MeasureFont(font);
     LONG textWidth = 0, lines = 0;
     std::string line;

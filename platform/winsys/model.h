@@ -59,7 +59,7 @@ struct ControlState {
 // What a dialog adds to its window (the dialog procedure and its results live in the extra
 // bytes at DWLP_*, as the original keeps them).
 struct DialogState {
-    FontSpec font;
+    FontFace font;
     HFONT fontHandle = nullptr;
     SIZE baseUnits{6, 13};
     int defId = 0;  // DM_SETDEFID's id; 0: the template's BS_DEFPUSHBUTTON
@@ -134,8 +134,8 @@ LRESULT NotifyParentCommand(HWND control, UINT code);
 LRESULT NotifyParent(HWND control, NMHDR& header, UINT code);
 
 // Fonts: what a handle stands for (the dialog font when unknown).
-FontSpec FontOf(HFONT font);
-FontSpec WindowFont(HWND hwnd);
+FontFace FontOf(HFONT font);
+FontFace WindowFont(HWND hwnd);
 
 // Built-in class procedures.
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

@@ -321,7 +321,7 @@ TEST_F(QtDriverTest, EveryControlKindShowsWhatTheModelHolds) {
 }
 
 TEST_F(QtDriverTest, DialogUnitsComeFromTheDialogFontsRealMetrics) {
-    winsys::FontSpec font;
+    winsys::FontFace font;
     winsys::FontMetrics metrics = QtDriver().MeasureFont(font);
     QFontMetrics qt(QApplication::font());
     EXPECT_EQ(metrics.height, QFontMetrics([] {

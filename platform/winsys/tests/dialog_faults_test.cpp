@@ -91,11 +91,11 @@ TEST(DialogFaults, TheDialogProceduresAnswerGoesThroughDwlpMsgresult) {
 TEST(NullDriver, FixedMetricsTestsCanRelyOn) {
     winsys::DisplayDriver& driver = winsys::Driver();
     EXPECT_STREQ(driver.Name(), "null");
-    winsys::FontSpec dialogFont;
+    winsys::FontFace dialogFont;
     EXPECT_EQ(driver.MeasureText(dialogFont, "abc").cx, 18);
     EXPECT_EQ(driver.MeasureText(dialogFont, "abc").cy, 13);
     EXPECT_EQ(driver.MeasureText(dialogFont, "\xC3\xA4\xC3\xB6").cx, 12);  // characters, not bytes
-    winsys::FontSpec heading{"Arial", 14, FW_BOLD, false};
+    winsys::FontFace heading{"Arial", 14, FW_BOLD, false};
     EXPECT_EQ(driver.MeasureFont(heading).averageWidth, 11);
     EXPECT_EQ(driver.MeasureFont(heading).height, 22);
     RECT work;
