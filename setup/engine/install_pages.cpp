@@ -213,17 +213,7 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
         PostMessage(frame, WM_NULL, 0, 0);
     });
     const int result = wizard.PageLoop(page);
-    // The copy thread may still be sending to the page's windows: keep serving those messages
-    // until it is done, or both would wait for each other.
-    while (!finished.load()) {
-        MSG msg;
-        while (!finished.load() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_SETUP_ENDPAGE || (msg.message == WM_COMMAND && msg.hwnd == frame)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        if (!finished.load()) MsgWaitForInput(10);
-    }
+    ServeUntilWorkerDone(frame, finished);
     copier.join();
     SetFocus(frame);
     return result;

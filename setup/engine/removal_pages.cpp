@@ -113,16 +113,7 @@ int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
         PostMessage(frame, WM_NULL, 0, 0);
     });
     const int result = wizard.PageLoop(page);
-    // The removal thread may still be sending to the page's windows: serve them until it is done.
-    while (!finished.load()) {
-        MSG msg;
-        while (!finished.load() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_SETUP_ENDPAGE || (msg.message == WM_COMMAND && msg.hwnd == frame)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        if (!finished.load()) MsgWaitForInput(10);
-    }
+    ServeUntilWorkerDone(frame, finished);
     remover.join();
     progressBar.store(nullptr);
     return result;

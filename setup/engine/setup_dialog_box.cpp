@@ -292,4 +292,16 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
     }
 }
 
+void ServeUntilWorkerDone(HWND frame, const std::atomic<bool>& finished) {
+    while (!finished.load()) {
+        MSG msg;
+        while (!finished.load() && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_SETUP_ENDPAGE || (msg.message == WM_COMMAND && msg.hwnd == frame)) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (!finished.load()) MsgWaitForInput(10);
+    }
+}
+
 }  // namespace setup

@@ -42,6 +42,11 @@ void BuildInstallSteps(SETUPSTEP (&steps)[kInstallSteps]);
 // The class "HalvoWinClassHline3D": a two-unit line in the button shadow and highlight colours.
 void RegisterHline3D();
 
+// After a page whose worker thread sends to the page's windows has ended: serves the thread's
+// messages until it sets finished, or the two would wait for each other. The page's own ending
+// messages are dropped.
+void ServeUntilWorkerDone(HWND frame, const std::atomic<bool>& finished);
+
 class SETUPDIALOGBOX {
 public:
     SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, int subtitleFontSize);
