@@ -24,19 +24,6 @@ using namespace uitest;
 
 class ContainerTest : public UiTest {};
 
-// The window thread keeps taking its messages until the person is done.
-template <class WORK>
-auto WithPerson(std::function<void()> person, WORK&& work) {
-    auto done = std::async(std::launch::async, std::move(person));
-    auto result = work();
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    done.get();
-    return result;
-}
-
 STRINGARRAY Levels() {
     STRINGARRAY entries;
     for (const char* text : {"low", "mid", "high"}) entries.AppendItem(STRING(text));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <set>
@@ -31,6 +32,20 @@ auto WithDriver(std::function<void()> driver, WORK&& work) {
     auto person = std::async(std::launch::async, std::move(driver));
     auto result = work();
     person.get();
+    return result;
+}
+
+// WithDriver, but the window thread keeps taking its messages until the person is done: the
+// action that ends a modal loop may be settled only after the loop has returned.
+template <class WORK>
+auto WithPerson(std::function<void()> person, WORK&& work) {
+    auto done = std::async(std::launch::async, std::move(person));
+    auto result = work();
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    done.get();
     return result;
 }
 
