@@ -22,8 +22,10 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 namespace winsys {
 
 // The message box's window: class WC_DIALOG, caption = title, a static with id kMessageBoxTextId
-// holding the text, one push button per answer with the answer's ID* as its id.
-inline constexpr int kMessageBoxTextId = 0xFFFF;
+// holding the text, one push button per answer with the answer's ID* as its id. The text's id is
+// not 0xFFFF: that is IDC_STATIC as a template stores it, carried by every label of a dialog, and a
+// search for a box's text must never find a dialog's label.
+inline constexpr int kMessageBoxTextId = 0xFFFE;
 inline constexpr int kMessageBoxIconId = 20;
 
 enum class UnansweredPolicy { Guess, Exit };
