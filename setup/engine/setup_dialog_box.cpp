@@ -9,6 +9,7 @@
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
 #include "vostel/ui/ui_start.h"
+#include "vostel/ui/windc.h"
 
 namespace setup {
 
@@ -20,8 +21,17 @@ constexpr int kLineBottom = 101;
 std::atomic<bool> driven{false};
 
 LRESULT Hline3DProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // The driver paints the two rows (shadow, highlight) from the class; the model needs nothing more.
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+    // An etched line: a row in the shadow colour over a row in the highlight colour.
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    WINDC dc(paint.hdc, hwnd);
+    dc.FillRect(RECT{0, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
+    dc.FillRect(RECT{0, 1, client.right, 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
+    EndPaint(hwnd, &paint);
+    return 0;
 }
 
 RECT ChildRect(HWND frame, int id) {
