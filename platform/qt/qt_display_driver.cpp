@@ -136,6 +136,12 @@ void QtDisplayDriver::WindowShown(HWND hwnd, bool visible) {
         if (QWidget* widget = WidgetOf(hwnd)) {
             RefreshMirror(hwnd, widget);
             widget->setVisible(visible);
+            // Children that draw themselves could not paint while their parent was hidden.
+            if (visible) {
+                for (QWidget* inner : widget->findChildren<QWidget*>()) {
+                    if (HWND child = HandleOf(inner)) AskToPaint(child, inner);
+                }
+            }
         }
     });
 }
