@@ -10,13 +10,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
@@ -43,6 +47,8 @@
 #include "platform/winsys/tests/winsys_test_support.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
+#include "vostel/ui/choosers.h"
+#include "vostel/ui/menu.h"
 #include "vostel/ui/taskbaricon.h"
 #include "vostel/ui/windc.h"
 
@@ -923,7 +929,7 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
     EXPECT_EQ(result, IDOK);
     std::ofstream file(out);
     for (const Seen& s : TheRecorder().Of(nullptr, {WM_COMMAND}))
-        file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << "\n";
+        file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << std::endl;
 }
 
 // Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
@@ -995,12 +1001,148 @@ TEST(QtUnderX, DISABLED_ChildCancelsThePrintDialog) {
     person.join();
     std::ofstream file(out);
     file << "chosen " << chosen << "\n"
-         << "print " << printer.Print("nothing") << "\n";
+         << "print " << printer.Print("nothing") << std::endl;
 }
 
 TEST_F(QtDriverTest, CancelledPrintDialogPrintsNothing) {
     if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
     EXPECT_EQ(RunUnderXvfb("DISABLED_ChildCancelsThePrintDialog"), "chosen 0\nprint 0\n");
+}
+
+// The child's part: Qt's own menu, colour and font choosers before a person, and a window the
+// person moves and resizes through the X server.
+std::vector<std::thread> g_people;
+
+// After a moment (the question is up and Qt's loop runs), what the person does.
+void Then(std::function<std::string()> person) {
+    QTimer::singleShot(500, [person] {
+        std::string command = person();
+        g_people.emplace_back([command] { std::system(command.c_str()); });
+    });
+}
+
+// The person's input so far has all arrived.
+void PeopleDone() {
+    for (std::thread& person : g_people) person.join();
+    g_people.clear();
+}
+
+// A click on a button of the chooser titled so, once it is on the screen.
+std::string ClickButton(QDialog* chooser, const char* title, QDialogButtonBox::StandardButton which) {
+    auto* buttons = chooser ? chooser->findChild<QDialogButtonBox*>() : nullptr;
+    QPushButton* button = buttons ? buttons->button(which) : nullptr;
+    if (!button) return "false";
+    QPoint at = button->mapToGlobal(button->rect().center());
+    return std::string("xdotool search --sync --onlyvisible --name '^") + title +
+           "$' >/dev/null && sleep 0.5 && xdotool mousemove " + std::to_string(at.x()) + " " +
+           std::to_string(at.y()) + " click 1";
+}
+
+QFont g_pickedFont;
+
+TEST(QtUnderX, DISABLED_ChildAnswersQtsOwnQuestions) {
+    const char* out = std::getenv(kChildOutput);
+    ASSERT_TRUE(out);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(QtDriver().CanShowToPerson());
+    std::ofstream file(out);
+
+    platform::DialogTemplate t =
+        Template("Placed", {Control(WC_STATIC, "moved by a person", kLabel, SS_LEFT)});
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, RecordingDialogProc, 0);
+    ASSERT_TRUE(d);
+    ShowWindow(d, SW_SHOW);
+    Settle();
+
+    // A menu: the person clicks its second command.
+    MENU menu;
+    menu.InsertItem(-1, 31, "&First");
+    menu.InsertSeparator(-1);
+    menu.InsertItem(-1, 32, "&Second");
+    Then([] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) return std::string("true");
+        QAction* second = popup->actions().value(2);
+        QPoint at = popup->mapToGlobal(popup->actionGeometry(second).center());
+        return "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
+    });
+    file << "menu " << menu.Popup(d, 40, 40) << std::endl;
+    PeopleDone();
+
+    // The colour chooser: the person picks a colour and presses Enter; then cancels a second one.
+    Then([] {
+        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (chooser) chooser->setCurrentColor(QColor(10, 200, 30));
+        return ClickButton(chooser, "Color", QDialogButtonBox::Ok);
+    });
+    COLORREF colour = 0;
+    bool chosen = halvo::ui::ChooseColour(d, RGB(1, 2, 3), &colour);
+    file << "colour " << chosen << " " << (colour & 0xFF) << " " << ((colour >> 8) & 0xFF) << " "
+         << ((colour >> 16) & 0xFF) << std::endl;
+    PeopleDone();
+    Then([] {
+        return ClickButton(qobject_cast<QDialog*>(QApplication::activeModalWidget()), "Color",
+                           QDialogButtonBox::Cancel);
+    });
+    file << "cancelled " << halvo::ui::ChooseColour(d, RGB(1, 2, 3), &colour) << std::endl;
+    PeopleDone();
+
+    // The font chooser: a bold 14-point font of the system's family, as the dialog has it; the OK
+    // button is found once the dialog has laid itself out for the new font.
+    Then([] {
+        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return std::string("false");
+        QFont font = QApplication::font();
+        font.setPointSize(14);
+        font.setBold(true);
+        chooser->setCurrentFont(font);
+        g_pickedFont = chooser->currentFont();
+        Then([chooser] { return ClickButton(chooser, "Font", QDialogButtonBox::Ok); });
+        return std::string("true");
+    });
+    LOGFONT font;
+    std::strcpy(font.lfFaceName, "MS Shell Dlg");
+    font.lfHeight = -11;
+    chosen = halvo::ui::ChooseFontRecord(d, &font);
+    PeopleDone();
+    file << "font " << chosen << " " << (g_pickedFont.family().toStdString() == font.lfFaceName) << " "
+         << font.lfHeight << " " << (font.lfWeight == (g_pickedFont.bold() ? FW_BOLD : FW_NORMAL))
+         << std::endl;
+    file << "owner enabled " << (IsWindowEnabled(d) != 0) << std::endl;
+
+    // The person moves and resizes the window through the X server; the model follows.
+    TheRecorder().Clear();
+    std::string window = std::to_string(QtDriver().WidgetOf(d)->winId());
+    g_people.emplace_back([window] {
+        std::system(("xdotool windowmove --sync " + window + " 300 200 && xdotool windowsize --sync " +
+                     window + " 400 250")
+                        .c_str());
+    });
+    RECT rect{};
+    for (int i = 0; i < 500; ++i) {
+        Settle();
+        GetWindowRect(d, &rect);
+        if (rect.left == 300 && rect.right - rect.left == 400 && rect.bottom - rect.top == 250) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PeopleDone();
+    file << "place " << rect.left << " " << rect.top << " " << rect.right - rect.left << " "
+         << rect.bottom - rect.top << std::endl;
+    file << "heard " << !TheRecorder().Of(d, {WM_MOVE}).empty() << " "
+         << !TheRecorder().Of(d, {WM_SIZE}).empty() << std::endl;
+    DestroyWindow(d);
+}
+
+TEST_F(QtDriverTest, APersonAnswersQtsOwnMenuAndChoosersAndMovesWindows) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
+    EXPECT_EQ(RunUnderXvfb("DISABLED_ChildAnswersQtsOwnQuestions"),
+              "menu 32\n"
+              "colour 1 10 200 30\n"
+              "cancelled 0\n"
+              "font 1 1 -19 1\n"
+              "owner enabled 1\n"
+              "place 300 200 400 250\n"
+              "heard 1 1\n");
 }
 
 }  // namespace
