@@ -150,9 +150,11 @@ INT_PTR SETUPDIALOGBOX::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             self->ended_ = static_cast<int>(wParam);
             return TRUE;
         case WM_CTLCOLORSTATIC: {
-            // The header is white: title, subtitle and icon.
+            // The header is white: its area, title, subtitle and icon.
             const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-            if (id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE && id != IDC_HEADER_ICON) return FALSE;
+            if (id != IDC_HEADER_AREA && id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE &&
+                id != IDC_HEADER_ICON)
+                return FALSE;
             if (!self->whiteBrush_) self->whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
             return reinterpret_cast<INT_PTR>(self->whiteBrush_);
         }

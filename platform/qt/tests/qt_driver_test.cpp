@@ -802,8 +802,8 @@ TEST_F(QtDriverTest, NotificationIconIsATrayIconWhoseClicksReachItsWindow) {
         Settle();
         EXPECT_EQ(tray->toolTip(), "Copying");
         for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick})
-            emit tray->activated(reason);
-        emit tray->messageClicked();
+            Q_EMIT tray->activated(reason);
+        Q_EMIT tray->messageClicked();
         MSG msg;
         while (PeekMessage(&msg, owner, kCallback, kCallback, PM_REMOVE)) {
             EXPECT_EQ(msg.wParam, 5u);
