@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFontDialog>
@@ -615,6 +616,27 @@ TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
     EXPECT_TRUE(g_iconShown);  // the question's stock icon as Qt's
     QImage shot(QString::fromStdString(ShotPath("message_box")));
     EXPECT_FALSE(shot.isNull());
+}
+
+// A window of Qt's own over a program's window (the print dialog with an owner) takes its input
+// itself: none of it goes to the program as a person's input on the window beneath.
+TEST_F(QtDriverTest, QtsOwnWindowOverAProgramsWindowKeepsItsInput) {
+    platform::DialogTemplate t = Template("Owner", {Control(WC_EDIT, "", kEdit, WS_TABSTOP)});
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
+    ShowWindow(d, SW_SHOW);
+    SetFocus(GetDlgItem(d, kEdit));
+    Settle();
+    QDialog own(Widget(d));
+    auto* field = new QLineEdit(&own);
+    own.show();
+    QTest::keyClicks(field, "ok");
+    QTest::mouseClick(field, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(field->text(), "ok");
+    EXPECT_EQ(automation::Text(GetDlgItem(d, kEdit)), "");
+    own.hide();
+    DestroyWindow(d);
+    Settle();
 }
 
 // ---- Drawing, colours and notification icons

@@ -132,7 +132,8 @@ TEST(SettingsDialogOnQt, APersonSeesEveryItemWithItsValue) {
         int id;
         const char* text;
     };
-    for (const Caption& caption : {Caption{IDOK, "OK"}, Caption{IDCANCEL, "Cancel"}, Caption{IDC_MORE, "&More..."}})
+    for (const Caption& caption :
+         {Caption{IDOK, "OK"}, Caption{IDCANCEL, "Cancel"}, Caption{IDC_MORE, "&More..."}})
         EXPECT_EQ(static_cast<QPushButton*>(widget(caption.id))->text(), caption.text);
     EXPECT_EQ(static_cast<QLineEdit*>(widget(IDC_NAME))->text(), "Alice");
     EXPECT_EQ(static_cast<QLineEdit*>(widget(IDC_COUNT))->text(), "3");
