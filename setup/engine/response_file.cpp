@@ -25,7 +25,19 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+std::atomic<ResponseDriver*> running{nullptr};
+
 }  // namespace
+
+void ScriptAnswerFor(const char* key, const std::string& title) {
+    ResponseDriver* driver = running.load();
+    if (!driver) return;
+    const std::string answer = driver->Value(key);
+    if (!Is(answer, "yes") && !Is(answer, "no")) return;
+    aut::AddScriptedAnswer({aut::Match::Text(title),
+                            {aut::Action::ClickOn({aut::Match::Id(Is(answer, "yes") ? IDYES : IDNO)})},
+                            false});
+}
 
 bool ResponseDriver::Load(const std::string& path, std::string& why) {
     if (!LoadDescription(answers_, path.c_str())) {
@@ -73,6 +85,7 @@ bool ResponseDriver::RemoveAllAnswered() {
 
 void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
     SETUPDIALOGBOX::SetDriven(true);
+    running.store(this);
     stop_ = false;
     thread_ = std::thread([this, &wizard] { Drive(wizard); });
 }
@@ -80,6 +93,7 @@ void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
 void ResponseDriver::Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    running.store(nullptr);
     SETUPDIALOGBOX::SetDriven(false);
 }
 
@@ -170,6 +184,26 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
                 Pause();
             if (!stop_ && wizard.Page() == page) check(aut::Click(GetDlgItem(frame, IDCANCEL)));
             return;
+        case 15:
+        case 16: {
+            // The terminal product's configuration pages: a choice of radio buttons 221-225.
+            const std::string choice = Value(step == 16 ? "DefaultConfig" : "ConfigFolder");
+            const int n = LeadingNumber(choice.c_str());
+            if (!choice.empty()) {
+                HWND radio = GetDlgItem(page, IDC_RADIO1 + n - 1);
+                if (n < 1 || n > 5 || !aut::Enabled(radio))
+                    Unanswered((step == 16 ? "DefaultConfig=" : "ConfigFolder=") + choice +
+                               " is not offered");
+                check(aut::SetCheck(radio, BST_CHECKED));
+            }
+            const std::string examples = Value("Examples");
+            if (step == 16 && !examples.empty())
+                check(aut::Select(GetDlgItem(page, IDC_LIST), LeadingNumber(examples.c_str())));
+            const std::string path = Value("ConfigFolderPath");
+            if (step == 15 && !path.empty() && aut::Enabled(GetDlgItem(page, IDC_EDIT)))
+                check(aut::TypeText(GetDlgItem(page, IDC_EDIT), path));
+            break;
+        }
         case 12:
             if (Value("RemoveAll") == "1") {
                 check(aut::SetCheck(GetDlgItem(page, IDC_RADIO1), BST_UNCHECKED));
