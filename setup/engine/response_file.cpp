@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
 #include "setup/engine/description.h"
+#include "setup/engine/language_library.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
 
@@ -111,6 +113,41 @@ void ResponseDriver::Drive(SETUPDIALOGBOX& wizard) {
     }
 }
 
+// The feedback page: the note typed and sent through the mail dialog, whose questions are
+// answered with OK; the dialog is closed once it is done, whatever the server said.
+void ResponseDriver::SendFeedback(HWND page) {
+    aut::Session session(20000);
+    auto logged = [](const aut::Outcome& outcome) {
+        if (!outcome) LOGIT("SETUP::Response feedback: %s\n", outcome.message.c_str());
+        return static_cast<bool>(outcome);
+    };
+    if (!logged(aut::TypeText(GetDlgItem(page, IDC_TEXT2), Value("Feedback")))) return;
+    if (!logged(aut::Click(GetDlgItem(page, IDC_SEND)))) return;
+    std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
+    caption.resize(std::min(caption.size(), caption.find('|')));
+    const aut::Found send =
+        aut::WaitForWindow({aut::Match::ClassText(WC_DIALOG, caption), aut::Match::Id(IDC_MAIL_SEND)});
+    if (!send) {
+        LOGIT("SETUP::Response feedback: %s\n", send.message.c_str());
+        return;
+    }
+    HWND dialog = GetAncestor(send.hwnd, GA_ROOT);
+    if (!logged(aut::Click(send.hwnd))) return;
+    // "Please press OK when an Internet connection is available", then sent or failed.
+    for (int box = 0; box < 2; ++box) {
+        const aut::Found text =
+            aut::WaitForWindow({aut::Match::Class(WC_DIALOG), aut::Match::Id(winsys::kMessageBoxTextId)});
+        if (!text) break;
+        HWND question = GetAncestor(text.hwnd, GA_ROOT);
+        logged(aut::Click(GetDlgItem(question, IDOK)));
+        logged(aut::WaitForClose(question));
+    }
+    HWND done = GetDlgItem(dialog, IDCANCEL);
+    for (int i = 0; i < 2000 && IsWindow(done) && !aut::Enabled(done); ++i) Pause();
+    logged(aut::Click(done));
+    logged(aut::WaitForClose(dialog));
+}
+
 void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
     HWND frame = wizard.Frame();
     auto check = [&](const aut::Outcome& outcome) {
@@ -204,6 +241,9 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
                 check(aut::TypeText(GetDlgItem(page, IDC_EDIT), path));
             break;
         }
+        case 11:
+            if (!Value("Feedback").empty()) SendFeedback(page);
+            break;
         case 12:
             if (Value("RemoveAll") == "1") {
                 check(aut::SetCheck(GetDlgItem(page, IDC_RADIO1), BST_UNCHECKED));

@@ -64,7 +64,11 @@ bool ConfigPagesSkipped(bool writeDefault) {
 
 int DefaultConfigPage(SETUPDIALOGBOX& wizard, HWND page) {
     VekHookState& s = VekState();
-    if (ConfigPagesSkipped(false)) return kResultSkip;
+    if (ConfigPagesSkipped(false)) {
+        LOGIT("SETUP::Config page 16 skipped\n");
+        return kResultSkip;
+    }
+    LOGIT("SETUP::Config page 16 shown\n");
     const int config = std::atoi(s.defaultConfig.c_str());
     CheckRadioButton(page, IDC_RADIO1, IDC_RADIO5,
                      IDC_RADIO1 + (config >= 1 && config <= 5 ? config : 5) - 1);
@@ -87,7 +91,11 @@ int DefaultConfigPage(SETUPDIALOGBOX& wizard, HWND page) {
 
 int ConfigFolderPage(SETUPDIALOGBOX& wizard, HWND page) {
     VekHookState& s = VekState();
-    if (ConfigPagesSkipped(true)) return kResultSkip;
+    if (ConfigPagesSkipped(true)) {
+        LOGIT("SETUP::Config page 15 skipped\n");
+        return kResultSkip;
+    }
+    LOGIT("SETUP::Config page 15 shown\n");
     const std::string& target = s.install->targetFolder;
     const VekFolderNames names = FolderNamesFor(s.language);
     HWND program = GetDlgItem(page, IDC_RADIO3);
