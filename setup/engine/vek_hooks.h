@@ -11,6 +11,7 @@
 
 #include "setup/engine/hook_library.h"
 #include "setup/engine/install_state.h"
+#include "vostel/core/stringarray.h"
 #include "vostel/stores/hash.h"
 
 namespace setup {
@@ -33,10 +34,13 @@ struct VekHookState {
     std::string chosenFolder;         // the target folder as the folder page left it
     bool migrate = false;
     bool existingData = false;
-    std::string defaultConfig = "5";
-    int exampleSelection = 2;  // the example list of the default-configuration page
-    int folderChoice = 1;      // the radio buttons of the configuration-folder page
-    std::string typedFolder;   // its own folder (choice 5); empty until the page is first shown
+    // The values the two pages bind their controls to (they outlive every page).
+    STRING defaultConfig = STRING("5");  // radio buttons 221-225 of page 16
+    STRING examples = STRING("2");       // the example list's selection
+    STRINGARRAY exampleEntries;
+    STRING folderChoice = STRING("1");  // radio buttons 221-225 of page 15
+    STRING typedFolder;                 // its own folder (choice 5); null until the page is first shown
+    STRING browseTitle;
     std::string subsystem1 = "111";
     std::string subsystem2 = "111";
     std::string oldKey;  // the older uninstall key that shares the target folder

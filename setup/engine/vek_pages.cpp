@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/atomic_file.h"
 #include "platform/winsys/winsys.h"
 #include "setup/engine/language_library.h"
@@ -14,23 +18,17 @@
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
+#include "vostel/ui/datadialog_items.h"
+#include "vostel/ui/datadialog_push.h"
 
 namespace setup {
 
 namespace {
 
+constexpr int kFolderLength = 4096;
+
 std::string AdminIniPath() {
     return VekState().install->targetFolder + "/" + kAdminIni;
-}
-
-bool Checked(HWND page, int id) {
-    return IsDlgButtonChecked(page, id) == BST_CHECKED;
-}
-
-int CheckedRadio(HWND page, int fallback) {
-    for (int n = 1; n <= 5; ++n)
-        if (Checked(page, IDC_RADIO1 + n - 1)) return n;
-    return fallback;
 }
 
 std::vector<std::string> SplitBar(const std::string& text) {
@@ -62,34 +60,31 @@ bool ConfigPagesSkipped(bool writeDefault) {
     return true;
 }
 
-int DefaultConfigPage(SETUPDIALOGBOX& wizard, HWND page) {
+int DefaultConfigPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     VekHookState& s = VekState();
     if (ConfigPagesSkipped(false)) {
         LOGIT("SETUP::Config page 16 skipped\n");
         return kResultSkip;
     }
     LOGIT("SETUP::Config page 16 shown\n");
-    const int config = std::atoi(s.defaultConfig.c_str());
-    CheckRadioButton(page, IDC_RADIO1, IDC_RADIO5,
-                     IDC_RADIO1 + (config >= 1 && config <= 5 ? config : 5) - 1);
+    for (int n = 1; n <= 5; ++n)
+        page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO1 + n - 1, s.defaultConfig, n));
+    s.exampleEntries.DeleteAllItems();
     for (const std::string& entry : SplitBar(SetupString(IDS_DEFAULTCONFIG_LIST).CStr()))
-        SendDlgItemMessage(page, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    SendDlgItemMessage(page, IDC_LIST, LB_SETCURSEL, static_cast<WPARAM>(s.exampleSelection), 0);
+        s.exampleEntries.AppendItem(STRING(entry.c_str()));
+    page.AddItem(new LISTDATADIALOGITEM(IDC_LIST, s.examples, s.exampleEntries));
 
     const int result = wizard.PageLoop(page);
 
-    s.defaultConfig = std::to_string(CheckedRadio(page, config));
-    const LRESULT selection = SendDlgItemMessage(page, IDC_LIST, LB_GETCURSEL, 0, 0);
-    if (selection >= 0) s.exampleSelection = static_cast<int>(selection);
     if (result != kResultCancel) {
-        const auto codes = SubsystemCodes(s.defaultConfig, s.exampleSelection);
+        const auto codes = SubsystemCodes(s.defaultConfig.CStr(), std::atoi(s.examples.CStr()));
         s.subsystem1 = codes.first;
         s.subsystem2 = codes.second;
     }
     return result;
 }
 
-int ConfigFolderPage(SETUPDIALOGBOX& wizard, HWND page) {
+int ConfigFolderPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     VekHookState& s = VekState();
     if (ConfigPagesSkipped(true)) {
         LOGIT("SETUP::Config page 15 skipped\n");
@@ -98,36 +93,27 @@ int ConfigFolderPage(SETUPDIALOGBOX& wizard, HWND page) {
     LOGIT("SETUP::Config page 15 shown\n");
     const std::string& target = s.install->targetFolder;
     const VekFolderNames names = FolderNamesFor(s.language);
-    HWND program = GetDlgItem(page, IDC_RADIO3);
+    HWND program = GetDlgItem(page.hWnd, IDC_RADIO3);
     SetWindowText(program,
                   (GetWindowTextString(program) + " (" + target + "/" + names.userFiles + ")").c_str());
-    EnableWindow(GetDlgItem(page, IDC_RADIO4), s.install->allUsers);
-    if (s.folderChoice == 4 && !s.install->allUsers) s.folderChoice = 1;
-    CheckRadioButton(page, IDC_RADIO1, IDC_RADIO5, IDC_RADIO1 + s.folderChoice - 1);
-    if (s.typedFolder.empty()) s.typedFolder = ExpandedFolder("%USERPROFILE%");
-    HWND edit = GetDlgItem(page, IDC_EDIT);
-    SendMessage(edit, EM_LIMITTEXT, 64, 0);
-    SetWindowText(edit, s.typedFolder.c_str());
-    auto ownFolderRule = [page, edit] {
-        const bool own = Checked(page, IDC_RADIO5);
-        EnableWindow(edit, own);
-        EnableWindow(GetDlgItem(page, IDC_BUTTON), own);
-    };
-    ownFolderRule();
-    wizard.OnPageCommand([&](int id) {
-        if (id >= IDC_RADIO1 && id <= IDC_RADIO5) ownFolderRule();
-        if (id != IDC_BUTTON) return;
-        const auto chosen = winsys::BrowseForFolder(
-            wizard.Frame(), SetupString(IDS_CONFIGFOLDER_TITLE).CStr(), GetWindowTextString(edit));
-        if (chosen) SetWindowText(edit, chosen->c_str());
-    });
+    // Shared by all users only where the start menu was made for all of them.
+    EnableWindow(GetDlgItem(page.hWnd, IDC_RADIO4), s.install->allUsers);
+    if (!s.install->allUsers && std::string(s.folderChoice.CStr()) == "4") s.folderChoice = "1";
+    if (s.typedFolder.IsNull()) s.typedFolder = ExpandedFolder("%USERPROFILE%").c_str();
+    s.browseTitle = SetupString(IDS_CONFIGFOLDER_TITLE);
+    s.browseTitle << "|*";
+    for (int n = 1; n <= 5; ++n) page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO1 + n - 1, s.folderChoice, n));
+    // A path cut short would name another folder: the field takes a whole path.
+    page.AddItem(new ENTRYDATADIALOGITEM(IDC_EDIT, s.typedFolder, kFolderLength));
+    page.AddItem(new PUSHDATADIALOGITEM(IDC_BUTTON, s.browseTitle, PushFnctBrowseForFolder,
+                                        reinterpret_cast<void*>(static_cast<std::intptr_t>(IDC_EDIT))));
+    page.AutoDisable(IDC_EDIT, IDC_RADIO5, DATADIALOG::IfNotSet);
+    page.AutoDisable(IDC_BUTTON, IDC_RADIO5, DATADIALOG::IfNotSet);
 
     const int result = wizard.PageLoop(page);
 
-    s.folderChoice = CheckedRadio(page, s.folderChoice);
-    s.typedFolder = GetWindowTextString(edit);
     // Going back changes nothing: the choice is made when the user goes on.
-    if (result == IDC_NEXT) ApplyConfigFolderChoice(s.folderChoice, s.typedFolder);
+    if (result == IDC_NEXT) ApplyConfigFolderChoice(std::atoi(s.folderChoice.CStr()), s.typedFolder.CStr());
     return result;
 }
 
@@ -147,7 +133,7 @@ void ApplyConfigFolderChoice(int choice, const std::string& typedFolder) {
         if (!script.empty() && OSYS::FileIsDirectory(script.c_str())) ini.scriptFolder = script;
     }
     ini.shared = choice == 4;
-    ini.defaultConfig = s.defaultConfig;
+    ini.defaultConfig = s.defaultConfig.CStr();
     ini.subsystem1 = s.subsystem1;
     ini.subsystem2 = s.subsystem2;
 

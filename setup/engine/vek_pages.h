@@ -10,8 +10,8 @@
 
 namespace setup {
 
-int DefaultConfigPage(SETUPDIALOGBOX& wizard, HWND page);
-int ConfigFolderPage(SETUPDIALOGBOX& wizard, HWND page);
+int DefaultConfigPage(SETUPDIALOGBOX& wizard, DATADIALOG& page);
+int ConfigFolderPage(SETUPDIALOGBOX& wizard, DATADIALOG& page);
 
 // Whether the configuration pages have nothing to ask: an update or repair, data already in the
 // target folder, or an "admin.ini" there. A missing "admin.ini" then gets the three default lines.

@@ -117,9 +117,14 @@ TEST_F(VekHooksTest, NewInstallationShowsBothPagesAndWritesAdminIni) {
 }
 
 TEST_F(VekHooksTest, UpdateLeavesAdminIniAloneOrWritesTheDefault) {
+    // The first installation keeps the data in a folder of the user's own, which is not recorded.
     Vek5("5.0");
-    Response("AcceptLicence=1\r\nConfigFolder=1\r\n");
+    const std::string own = Path("mine/VEK own");
+    Response("AcceptLicence=1\r\nConfigFolder=5\r\nConfigFolderPath=" + own + "\r\n");
     ASSERT_EQ(Run().exitCode, setup::kExitOk) << Log();
+    EXPECT_HAS(Slurp(target_ + "/admin.ini"), "ConfigDataFolder=\"" + own + "\"\n");
+    EXPECT_TRUE(fs::is_directory(own));
+    EXPECT_EQ(Value("%VEKFILES%", kVek5Record), "<none>");
     Put(target_ + "/admin.ini", "ConfigDataFolder=\"/where/the/user/wants\"\n");
 
     Vek5("5.1");
