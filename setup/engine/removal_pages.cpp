@@ -1,5 +1,7 @@
 #include "setup/engine/removal_pages.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "setup/resources/setup_ids.h"
 #include "setup/services/email.h"
 #include "vostel/os/logit.h"
+#include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
 
 namespace setup {
@@ -31,7 +34,8 @@ std::string RecordValue(const char* name, const char* fallback) {
     return value.IsNull() || value.Length() == 0 ? std::string(fallback) : std::string(value.CStr());
 }
 
-int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
+int FeedbackPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     HWND send = GetDlgItem(page, IDC_SEND);
     HWND text = GetDlgItem(page, IDC_TEXT2);
     SendMessage(text, EM_LIMITTEXT, 1024, 0);
@@ -53,17 +57,42 @@ int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
         message.Dialog(IDD_MAIL, caption.c_str(), wizard.Frame());
         removalRun->feedbackSent = true;
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     wizard.OnPageCommand(nullptr);
     return result;
 }
 
-int ChoicePage(SETUPDIALOGBOX& wizard, HWND page) {
+// The desktop's manager of handheld devices: an installation in its folder went onto a device.
+bool OnHandheldDevice(const std::string& folder, std::string& manager) {
+    REGISTRY appPath(HKEY_LOCAL_MACHINE,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe", nullptr,
+                     REGISTRY_READ);
+    const STRING value = appPath.hkApp ? STRING(appPath.Read("")) : STRING();
+    if (value.IsNull() || value.Length() == 0) return false;
+    manager = value.CStr();
+    const std::size_t slash = manager.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    // Beneath the manager's own folder, not merely sharing the start of its name.
+    const std::string managerFolder = manager.substr(0, slash + 1);
+    return folder.size() > managerFolder.size() &&
+           strncasecmp(folder.c_str(), managerFolder.c_str(), managerFolder.size()) == 0;
+}
+
+int ChoicePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     RemovalRun& run = *removalRun;
     run.removeAll = false;
+    std::string manager;
+    if (OnHandheldDevice(run.record.folder, manager)) {
+        LOGIT("SETUP::Remove %s lies with the device manager %s\n", run.record.folder.c_str(),
+              manager.c_str());
+        OSYS::StartProgram(manager.c_str(), nullptr, nullptr, SetupString(IDS_REMOVE_TITLE).CStr(), 1);
+        run.removeAll = true;
+        return IDC_NEXT;
+    }
     CheckDlgButton(page, IDC_RADIO1, BST_CHECKED);
     for (;;) {
-        const int result = wizard.PageLoop(page);
+        const int result = wizard.PageLoop(dialog);
         run.removeAll = IsDlgButtonChecked(page, IDC_RADIO2) == BST_CHECKED;
         if (result != IDC_NEXT || !run.removeAll || run.removeAllConfirmed) return result;
         STRING question = SetupString(IDS_REMOVE_ALL_WARNING1);
@@ -78,7 +107,8 @@ void Progress(int percent) {
     SendMessage(progressBar.load(), PBM_SETPOS, percent, 0);
 }
 
-int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
+int RemovingPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     HWND frame = wizard.Frame();
     HWND placeholder = GetDlgItem(page, IDC_PLACEHOLDER);
     RECT r{};
@@ -112,7 +142,7 @@ int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
         finished.store(true);
         PostMessage(frame, WM_NULL, 0, 0);
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     ServeUntilWorkerDone(frame, finished);
     remover.join();
     progressBar.store(nullptr);
