@@ -6,6 +6,10 @@
 //
 // Every action waits (up to the session's timeout) until the window's thread has taken the input
 // it caused; on the window's own thread it runs that thread's messages itself until none are left.
+// Input that ends a modal loop (OK of a modal dialog, a message box's button) counts as taken once
+// the thread has left its outermost modal loop, after the dialog is hidden (a dialog box of the
+// model is destroyed and its owner enabled by then). What the thread does after its loop (values
+// written back, the next window) may still be under way: wait for that window, or for the thread.
 // Every failure is an Outcome with a message naming what was expected and what is on screen.
 #pragma once
 

@@ -19,6 +19,17 @@ std::shared_ptr<ThreadQueue> QueueOf(HWND hwnd) {
     return record ? record->queue : nullptr;
 }
 
+// How often the thread of hwnd left its outermost modal loop. Read before input is posted: when the
+// count has moved by the time the input should be taken, the input ended that loop.
+std::uint64_t LoopsLeft(HWND hwnd) {
+    std::shared_ptr<ThreadQueue> queue = QueueOf(hwnd);
+    if (!queue) return 0;
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    return queue->outermostLoopsLeft;
+}
+
+Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int timeoutMs = -1);
+
 bool OnOwnThread(HWND hwnd) {
     return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
@@ -91,11 +102,12 @@ Outcome PostGesture(const std::vector<Input>& inputs) {
 }
 
 Outcome ClickAt(HWND hwnd, LONG x, LONG y, WPARAM keys, bool settle) {
+    const std::uint64_t loopsLeft = LoopsLeft(hwnd);
     if (Outcome ok = PostGesture({{hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, Point(x, y)},
                                   {hwnd, WM_LBUTTONUP, keys, Point(x, y)}});
         !ok)
         return ok;
-    return settle ? Settle(hwnd) : Outcome{};
+    return settle ? SettleSince(hwnd, loopsLeft) : Outcome{};
 }
 
 Outcome ClickCentre(HWND hwnd, bool settle) {
@@ -321,8 +333,9 @@ Outcome TypeInto(HWND field, const std::string& text, bool settle) {
         inputs.push_back(Key(field, WM_KEYUP, VK_DELETE, KeyUpBits()));
     }
     AddCodePoints(field, text, inputs);
+    const std::uint64_t loopsLeft = LoopsLeft(field);
     if (Outcome ok = PostGesture(inputs); !ok) return ok;
-    return settle ? Settle(field) : Outcome{};
+    return settle ? SettleSince(field, loopsLeft) : Outcome{};
 }
 
 Outcome PressKeyOn(HWND any, int vk, unsigned modifiers, bool settle) {
@@ -343,15 +356,17 @@ Outcome PressKeyOn(HWND any, int vk, unsigned modifiers, bool settle) {
     inputs.push_back(Key(target, up, vk, KeyUpBits()));
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         inputs.push_back(Key(target, up, *it, KeyUpBits()));
+    const std::uint64_t loopsLeft = LoopsLeft(target);
     if (Outcome ok = PostGesture(inputs); !ok) return ok;
-    return settle ? Settle(target) : Outcome{};
+    return settle ? SettleSince(target, loopsLeft) : Outcome{};
 }
 
 Outcome CloseWindow(HWND hwnd, bool settle) {
     if (!IsWindow(hwnd)) return Gone(hwnd, "close");
     HWND top = GetAncestor(hwnd, GA_ROOT);
+    const std::uint64_t loopsLeft = LoopsLeft(top);
     if (Outcome ok = Post(top, WM_SYSCOMMAND, SC_CLOSE, 0); !ok) return ok;
-    return settle ? Settle(top) : Outcome{};
+    return settle ? SettleSince(top, loopsLeft) : Outcome{};
 }
 
 Outcome CheckButton(HWND button, UINT state, bool settle) {
@@ -372,9 +387,10 @@ Outcome CheckButton(HWND button, UINT state, bool settle) {
     return Outcome{};
 }
 
-}  // namespace
-
-Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
+// Waits until the thread took the settle marker posted now, or left its outermost modal loop
+// since loopsLeftBefore (it will read no further: the input that ended the loop was taken), or
+// ended.
+Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int timeoutMs) {
     if (timeoutMs < 0) timeoutMs = DefaultTimeoutMs();
     std::shared_ptr<ThreadQueue> queue = QueueOf(anyWindowOfThread);
     if (!queue) return Outcome{};  // the window is gone: nothing left to wait for
@@ -388,7 +404,8 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(queue->mutex);
-            if (queue->markersTaken >= marker || queue->ended) return Outcome{};
+            if (queue->markersTaken >= marker || queue->outermostLoopsLeft != loopsLeftBefore || queue->ended)
+                return Outcome{};
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             return Outcome::Fail("the window's thread did not take its input within " +
@@ -397,6 +414,12 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+}  // namespace
+
+Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
+    return SettleSince(anyWindowOfThread, LoopsLeft(anyWindowOfThread), timeoutMs);
 }
 
 Outcome Click(HWND control) {
@@ -413,13 +436,14 @@ Outcome DoubleClick(HWND control) {
     RECT client;
     GetClientRect(control, &client);
     LPARAM at = Point(client.right / 2, client.bottom / 2);
+    const std::uint64_t loopsLeft = LoopsLeft(control);
     if (Outcome ok = PostGesture({{control, WM_LBUTTONDOWN, MK_LBUTTON, at},
                                   {control, WM_LBUTTONUP, 0, at},
                                   {control, WM_LBUTTONDBLCLK, MK_LBUTTON, at},
                                   {control, WM_LBUTTONUP, 0, at}});
         !ok)
         return ok;
-    return Settle(control);
+    return SettleSince(control, loopsLeft);
 }
 
 Outcome SetCheck(HWND button, UINT state) {

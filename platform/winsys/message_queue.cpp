@@ -390,6 +390,17 @@ std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue) {
     return number;
 }
 
+void EnterModalLoop() {
+    ++CurrentQueue()->modalDepth;
+}
+
+void LeaveModalLoop() {
+    std::shared_ptr<ThreadQueue> me = CurrentQueue();
+    if (--me->modalDepth > 0) return;
+    std::lock_guard<std::mutex> lock(me->mutex);
+    ++me->outermostLoopsLeft;
+}
+
 bool TakeDispatchedPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     const MSG* now = t_dispatching;
     if (!now || now->hwnd != hwnd || now->message != msg || now->wParam != wParam || now->lParam != lParam)

@@ -57,13 +57,14 @@ struct ThreadQueue {
     int waiting = 0;                  // GetMessage-style waits in progress on this queue (the owner only)
     std::uint64_t markersPosted = 0;  // automation's settle markers, guarded by mutex
     std::uint64_t markersTaken = 0;
+    std::uint64_t outermostLoopsLeft = 0;  // times the thread left its outermost modal loop, guarded by mutex
 
     // The thread's own state (read by other threads only through the atomics).
     std::atomic<HWND> focus{nullptr};
     std::atomic<HWND> active{nullptr};
     std::array<std::atomic<unsigned char>, 256> keys{};  // bit 0x80: down, bit 1: toggled
     std::vector<SentMessage*> serving;                   // incoming sends being handled, innermost last
-    int modalDepth = 0;
+    int modalDepth = 0;  // modal loops the thread runs, nested (the owner only)
     DWORD messageTime = 0;
 };
 
@@ -83,5 +84,11 @@ LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& task, bool* ok = n
 
 // Marks the thread's pending input with a settle marker; returns its number (0: no such thread).
 std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue);
+
+// The calling thread enters or leaves a modal loop. Leaving the outermost one counts in
+// outermostLoopsLeft: the input that ended the loop was taken, and the thread may now work, wait
+// or end without reading its queue again (so a settle marker behind that input may never be read).
+void EnterModalLoop();
+void LeaveModalLoop();
 
 }  // namespace winsys

@@ -65,12 +65,8 @@ inline HWND Item(HWND dialog, int id) {
 // How long automation waits for a window's thread to take an input.
 inline constexpr int kSessionMs = 1000;
 
-// An input that ends a modal loop is taken, but automation still waits for the loop's thread to
-// read on and then calls it not taken (or its window gone): such outcomes count as done here.
 inline void Ok(const au::Outcome& outcome) {
-    const bool endedTheLoop = outcome.message.find("did not take its input") != std::string::npos ||
-                              outcome.message.find("no such window") != std::string::npos;
-    EXPECT_TRUE(outcome || endedTheLoop) << outcome.message;
+    EXPECT_TRUE(outcome) << outcome.message;
 }
 
 enum class Via { Sent, Posted };
