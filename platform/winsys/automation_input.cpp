@@ -387,9 +387,23 @@ Outcome CheckButton(HWND button, UINT state, bool settle) {
     return Outcome{};
 }
 
-// Waits until the thread took the settle marker posted now, or left its outermost modal loop
-// since loopsLeftBefore (it will read no further: the input that ended the loop was taken), or
-// ended.
+// True when the thread has posted messages waiting (settle markers aside).
+bool PostedWaiting(ThreadQueue& queue) {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    for (const MSG& msg : queue.posted) {
+        if (msg.message != kSettleMarker || msg.hwnd) return true;
+    }
+    return false;
+}
+
+// Rounds of follow-up a settle waits for: input often posts the rest of its work (a dialog
+// dismissed through a posted message, a close request turned into Cancel), and that comes after
+// the marker. A thread that keeps getting posts (a worker's progress) ends the rounds early.
+constexpr int kFollowUpRounds = 4;
+
+// Waits until the thread took the settle marker posted now (and what the input posted in turn,
+// see kFollowUpRounds), or left its outermost modal loop since loopsLeftBefore (it reads no
+// further, and the input that ended the loop was taken), or ended.
 Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int timeoutMs) {
     if (timeoutMs < 0) timeoutMs = DefaultTimeoutMs();
     std::shared_ptr<ThreadQueue> queue = QueueOf(anyWindowOfThread);
@@ -398,22 +412,26 @@ Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int t
         Pump();
         return Outcome{};
     }
-    std::uint64_t marker = PostSettleMarker(queue);
-    if (!marker) return Outcome::Fail("the thread of " + Describe(anyWindowOfThread) + " has ended");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(queue->mutex);
-            if (queue->markersTaken >= marker || queue->outermostLoopsLeft != loopsLeftBefore || queue->ended)
-                return Outcome{};
+    for (int round = 0; round < kFollowUpRounds; ++round) {
+        std::uint64_t marker = PostSettleMarker(queue);
+        if (!marker) return Outcome{};  // the thread has ended
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                if (queue->outermostLoopsLeft != loopsLeftBefore || queue->ended) return Outcome{};
+                if (queue->markersTaken >= marker) break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return Outcome::Fail("the window's thread did not take its input within " +
+                                     std::to_string(timeoutMs) + " ms (busy, or not running its messages); " +
+                                     OnScreenText());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return Outcome::Fail("the window's thread did not take its input within " +
-                                 std::to_string(timeoutMs) + " ms (busy, or not running its messages); " +
-                                 OnScreenText());
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!PostedWaiting(*queue)) break;
     }
+    return Outcome{};
 }
 
 }  // namespace
