@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "platform/winsys/common_questions.h"
 #include "testing/scratch_folder.h"
@@ -178,6 +179,15 @@ TEST(Automation, InputThatEndsTheOutermostLoopIsTakenWhenTheThreadReadsNoFurther
             DestroyWindow(window);
             return answer;
         });
+        // Lets the thread go on before it is awaited, also when the test stops half-way.
+        struct LetGo {
+            std::promise<void>& promise;
+            bool given = false;
+            void Now() {
+                if (!std::exchange(given, true)) promise.set_value();
+            }
+            ~LetGo() { Now(); }
+        } letGo{release};
         au::Found question = au::WaitForWindow({Match::Text("Settings")});
         ASSERT_TRUE(question) << question.message;
         const auto start = std::chrono::steady_clock::now();
@@ -187,7 +197,7 @@ TEST(Automation, InputThatEndsTheOutermostLoopIsTakenWhenTheThreadReadsNoFurther
         EXPECT_LT(took, std::chrono::milliseconds(kWaitMs / 2));
         EXPECT_FALSE(IsWindow(question.hwnd));
         EXPECT_TRUE(IsWindowEnabled(owner.load()));
-        release.set_value();
+        letGo.Now();
         EXPECT_EQ(result.get(), way.result);
     }
 }
