@@ -387,18 +387,9 @@ Outcome CheckButton(HWND button, UINT state, bool settle) {
     return Outcome{};
 }
 
-// True when the thread has posted messages waiting (settle markers aside).
-bool PostedWaiting(ThreadQueue& queue) {
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    for (const MSG& msg : queue.posted) {
-        if (msg.message != kSettleMarker || msg.hwnd) return true;
-    }
-    return false;
-}
-
 // Rounds of follow-up a settle waits for: input often posts the rest of its work (a dialog
 // dismissed through a posted message, a close request turned into Cancel), and that comes after
-// the marker. A thread that keeps getting posts (a worker's progress) ends the rounds early.
+// the marker. A thread that keeps getting posts (a worker's progress) gets a few rounds only.
 constexpr int kFollowUpRounds = 4;
 
 // Waits until the thread took the settle marker posted now (and what the input posted in turn,
@@ -414,12 +405,17 @@ Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int t
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (int round = 0; round < kFollowUpRounds; ++round) {
-        std::uint64_t marker = PostSettleMarker(queue);
+        std::uint64_t postsBefore = 0;
+        std::uint64_t marker = PostSettleMarker(queue, &postsBefore);
         if (!marker) return Outcome{};  // the thread has ended
+        bool followUps = false;
         for (;;) {
             {
                 std::lock_guard<std::mutex> lock(queue->mutex);
                 if (queue->outermostLoopsLeft != loopsLeftBefore || queue->ended) return Outcome{};
+                // Taking the marker may also have taken the message behind it, still running:
+                // what was posted behind the marker is told by the count, not by the queue.
+                followUps = queue->postsMade != postsBefore;
                 if (queue->markersTaken >= marker) break;
             }
             if (std::chrono::steady_clock::now() >= deadline) {
@@ -429,7 +425,7 @@ Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int t
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (!PostedWaiting(*queue)) break;
+        if (!followUps) break;
     }
     return Outcome{};
 }
