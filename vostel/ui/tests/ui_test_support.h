@@ -35,20 +35,6 @@ auto WithDriver(std::function<void()> driver, WORK&& work) {
     return result;
 }
 
-// WithDriver, but the window thread keeps taking its messages until the person is done: the
-// action that ends a modal loop may be settled only after the loop has returned.
-template <class WORK>
-auto WithPerson(std::function<void()> person, WORK&& work) {
-    auto done = std::async(std::launch::async, std::move(person));
-    auto result = work();
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    done.get();
-    return result;
-}
-
 // Waits for a top-level window and fails the test with automation's message when it never comes.
 inline HWND Await(const au::Path& path, int timeoutMs = 5000) {
     const au::Found found = au::WaitForWindow(path, timeoutMs);
