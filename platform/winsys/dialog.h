@@ -43,7 +43,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 
 namespace winsys {
 // Marks a modal loop that a dialog class runs itself, from before its loop until its dialog is
-// hidden. Leaving the thread's outermost modal loop tells automation that the input given so far
+// hidden. Leaving the thread's outermost modal loop tells automation that the input which ended it
 // was taken (the thread may now work or end without reading its queue).
 class ModalLoopScope {
 public:
