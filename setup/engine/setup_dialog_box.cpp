@@ -28,7 +28,7 @@ LRESULT Hline3DProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A page of the wizard: a data-bound dialog whose Enter means Next, whose Cancel is the frame's,
-// and whose own buttons never end it (they run their push item or the page's command handler).
+// and whose own buttons never end it (a bound push item runs, any other push button does nothing).
 class SETUPPAGE : public DATADIALOG {
 public:
     SETUPPAGE(SETUPDIALOGBOX& wizard, int templateId, HINSTANCE module)
@@ -47,11 +47,9 @@ public:
         }
         if (HIWORD(wParam) != BN_CLICKED) return DATADIALOG::DlgProc(message, wParam, lParam);
         HWND sender = lParam ? reinterpret_cast<HWND>(lParam) : GetDlgItem(hWnd, id);
-        if (BoundPushItem(id)) return DATADIALOG::DlgProc(message, wParam, lParam);
-        // Check boxes and radio buttons update the rules that depend on them; a plain push
-        // button is the page's own command and must not dismiss the page.
-        if (!WINDOW(sender).IsPushbutton()) DATADIALOG::DlgProc(message, wParam, lParam);
-        wizard_.PageCommand(id);
+        // Check boxes and radio buttons update the rules that depend on them; a push button
+        // without an item must not dismiss the page.
+        if (BoundPushItem(id) || !WINDOW(sender).IsPushbutton()) DATADIALOG::DlgProc(message, wParam, lParam);
         return TRUE;
     }
 
@@ -149,7 +147,8 @@ INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wParam, LPARAM lParam) {
             int id = LOWORD(wParam);
             if (id == IDOK) id = IDC_NEXT;  // Enter means Next
             if (id == IDC_BACK || id == IDC_NEXT) {
-                if (IsWindowEnabled(GetDlgItem(hWnd, id)) && IsWindowVisible(GetDlgItem(hWnd, id))) EndPage(id);
+                if (IsWindowEnabled(GetDlgItem(hWnd, id)) && IsWindowVisible(GetDlgItem(hWnd, id)))
+                    EndPage(id);
                 return TRUE;
             }
             if (id == IDCANCEL) {
@@ -210,8 +209,8 @@ int SETUPDIALOGBOX::PageLoop(DATADIALOG& page) {
     pageSerial_.fetch_add(1);
     if (!driven.load() && !winsys::SomeoneToAnswer(caption_)) {
         // Nobody sees the wizard and nobody drives it: never wait for a click that can't come.
-        winsys::NobodyToAnswer("wizard page", caption_,
-                               GetWindowTextString(GetDlgItem(hWnd, IDC_PAGE_TITLE)), "Cancel");
+        winsys::NobodyToAnswer("wizard page", caption_, GetWindowTextString(GetDlgItem(hWnd, IDC_PAGE_TITLE)),
+                               "Cancel");
         return kResultCancel;
     }
     inPageLoop_.store(true);
@@ -275,14 +274,12 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
 
         auto* hookData = reinterpret_cast<void*>(reinterpret_cast<std::intptr_t>(step.page));
         if (hook_)
-            hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
-                  step.userData, hookData);
-        pageCommand_ = nullptr;
+            hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd),
+                  reinterpret_cast<const char*>(page->hWnd), step.userData, hookData);
         int result = step.page ? step.page(*this, *page) : PageLoop(*page);
         if (hook_)
-            hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
-                  result, hookData);
-        pageCommand_ = nullptr;
+            hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd),
+                  reinterpret_cast<const char*>(page->hWnd), result, hookData);
         page_.store(nullptr);
         page.reset();
 

@@ -1,0 +1,201 @@
+// The installation's first pages in-process, driven through automation from a second thread: the
+// install mode the welcome page offers for what is installed already, the licence page skipped or
+// gating Next, the folder field locked or taking a folder of any length, and a page shown again
+// after Cancel answered No with what was left in it.
+#include "setup/engine/install_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/module.h"
+#include "platform/winsys/automation.h"
+#include "platform/winsys/winsys.h"
+#include "setup/engine/install_state.h"
+#include "setup/engine/setup_dialog_box.h"
+#include "setup/engine/setup_state.h"
+#include "setup/resources/setup_ids.h"
+#include "vostel/os/halvoapp.h"
+#include "vostel/os/registry.h"
+#include "vostel/os/tests/os_sandbox.h"
+
+namespace {
+
+namespace aut = winsys::automation;
+
+constexpr const char* kCaption = "Pages";
+
+// A person's answer to a page: the licence accepted and a folder typed first, when given, then a
+// button of the frame (Cancel's question is answered No).
+struct Answer {
+    Answer(int pressed, bool accepting = false, std::string typing = {})
+        : button(pressed), accept(accepting), folder(std::move(typing)) {}
+    int button;
+    bool accept;
+    std::string folder;
+};
+constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kCancel = IDCANCEL;
+
+// What a person sees on the page, in a line: the welcome page's choice and the buttons offered,
+// the licence's acceptance and Next, the folder and whether it can be changed.
+std::string Describe(int step, HWND frame, HWND page) {
+    auto on = [](HWND control) { return aut::Enabled(control) ? "+" : "-"; };
+    switch (step) {
+        case 1: {
+            std::string seen = "welcome";
+            for (int id : {IDC_RADIO1, IDC_RADIO2, IDC_RADIO3}) {
+                HWND radio = GetDlgItem(page, id);
+                seen +=
+                    " " + std::to_string(id) + on(radio) + (aut::CheckState(radio) == BST_CHECKED ? "*" : "");
+            }
+            return seen;
+        }
+        case 2:
+            return std::string("licence ") +
+                   (aut::CheckState(GetDlgItem(page, IDC_CHECK)) ? "accepted" : "open") + " next" +
+                   on(GetDlgItem(frame, IDC_NEXT));
+        case 3:
+            return std::string("folder") + on(GetDlgItem(page, IDC_EDIT)) + on(GetDlgItem(page, IDC_BUTTON)) +
+                   " " + aut::Text(GetDlgItem(page, IDC_EDIT));
+        default:
+            return "step " + std::to_string(step);
+    }
+}
+
+class InstallPagesTest : public OsSandboxTest {
+protected:
+    void SetUp() override {
+        OsSandboxTest::SetUp();
+        library_ = platform::LoadModule(SETUP_ENGLISH);
+        ASSERT_NE(library_, nullptr);
+        setup::Startup().resourceLibrary = library_;
+        HALVOAPP::SetHinstanceAppRes(HALVOAPP::GetHandleInstanceApp(), library_);
+        setup::SETUPDIALOGBOX::SetDriven(true);
+    }
+    void TearDown() override {
+        setup::SETUPDIALOGBOX::SetDriven(false);
+        setup::SetPagesState(nullptr);
+        aut::ClearScriptedAnswers();
+        setup::Startup().resourceLibrary = nullptr;
+        HALVOAPP::SetHinstanceAppRes(HALVOAPP::GetHandleInstanceApp(), nullptr);
+        platform::FreeModule(library_);
+        OsSandboxTest::TearDown();
+    }
+
+    static void Record(const std::string& key, const std::string& version, const std::string& folder) {
+        REGISTRY record(HKEY_LOCAL_MACHINE, setup::kUninstallKey, key.c_str(), REGISTRY_CREATE);
+        record.Write("UninstallPath", folder.c_str());
+        record.Write("DisplayVersion", version.c_str());
+    }
+
+    // Runs welcome, licence and folder (then a last step that ends at once) on the state; each
+    // answer is given to the page then shown. Returns what each page showed before its answer.
+    std::vector<std::string> Walk(setup::InstallState& state, const std::vector<Answer>& answers) {
+        setup::SETUPSTEP all[setup::kInstallSteps];
+        setup::BuildInstallSteps(all);
+        setup::SETUPSTEP steps[] = {
+            all[0],
+            all[1],
+            all[2],
+            {7, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDD_FINISH, 0,
+             [](setup::SETUPDIALOGBOX&, DATADIALOG&) { return setup::kResultCancel; }, 0},
+            {setup::kStepEnd, 0, 0, 0, 0, nullptr, 0},
+        };
+        setup::SetPagesState(&state);
+        aut::ClearScriptedAnswers();
+        aut::AddScriptedAnswer(
+            {aut::Match::Text(kCaption), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
+        setup::SETUPDIALOGBOX wizard(kCaption, "Leave?", -1);
+        std::vector<std::string> seen;
+        std::atomic<bool> stop{false};
+        std::thread driver([&] {
+            unsigned last = 0;
+            for (const Answer& answer : answers) {
+                while (!stop && (wizard.PageSerial() == last || !wizard.Page() || !wizard.InPageLoop()))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (stop) return;
+                last = wizard.PageSerial();
+                HWND frame = wizard.Frame(), page = wizard.Page();
+                seen.push_back(Describe(wizard.CurrentStep(), frame, page));
+                if (answer.accept) aut::SetCheck(GetDlgItem(page, IDC_CHECK), BST_CHECKED);
+                if (!answer.folder.empty()) aut::TypeText(GetDlgItem(page, IDC_EDIT), answer.folder);
+                aut::Click(GetDlgItem(frame, answer.button));
+            }
+        });
+        const int result = wizard.Run(steps, 7);
+        stop = true;
+        driver.join();
+        EXPECT_EQ(result, 1);
+        return seen;
+    }
+
+    HINSTANCE library_ = nullptr;
+};
+
+TEST_F(InstallPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
+    const std::string recorded = Path("apps/Note");
+    const std::string typed = Path("a-folder-name-well-beyond-sixty-four-characters/for-the-product/Note");
+    struct Case {
+        const char* what;
+        const char* version;  // recorded, or null
+        std::vector<Answer> answers;
+        std::vector<std::string> seen;
+        int mode;
+        std::string folder;
+    } cases[] = {
+        {"nothing installed: only a new installation, any folder of any length",
+         nullptr,
+         {{kNext}, {kNext, true}, {kNext, false, typed}},
+         {"welcome 221+* 222- 223-", "licence open next-", "folder++ " + Path("default/Note")},
+         setup::kModeNew,
+         typed},
+        {"the same version: repair, no licence either way, the folder fixed",
+         "1.0",
+         {{kNext}, {kBack}, {kNext}, {kNext}},
+         {"welcome 221+ 222+* 223-", "folder-- " + recorded, "welcome 221+ 222+* 223-",
+          "folder-- " + recorded},
+         setup::kModeSame,
+         recorded},
+        {"an older version: update, the folder fixed",
+         "0.9",
+         {{kNext}, {kNext, true}, {kNext}},
+         {"welcome 221+ 222- 223+*", "licence open next-", "folder-- " + recorded},
+         setup::kModeUpdate,
+         recorded},
+        {"a newer version: everything offered, a new installation chosen",
+         "2.0",
+         {{kNext}, {kNext, true}, {kNext}},
+         {"welcome 221+* 222+ 223+", "licence open next-", "folder++ " + recorded},
+         setup::kModeNew,
+         recorded},
+        {"Cancel answered No: the page again as it was left",
+         nullptr,
+         {{kNext}, {kCancel, true}, {kNext}, {kCancel, false, typed}, {kBack}, {kNext}, {kNext}},
+         {"welcome 221+* 222- 223-", "licence open next-", "licence accepted next+",
+          "folder++ " + Path("default/Note"), "folder++ " + typed, "licence accepted next+",
+          "folder++ " + typed},
+         setup::kModeNew,
+         typed},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        // A key of its own for each case: what an earlier case recorded stays out.
+        const std::string key = "Note" + std::to_string(++run);
+        if (c.version) Record(key, c.version, recorded);
+        setup::InstallState state;
+        state.description["AppName"] = STRING("Note");
+        state.description["AppVersion"] = STRING("1.0");
+        state.description["IniKey"] = STRING(key.c_str());
+        state.title = "Note 1.0";
+        state.targetFolder = c.version ? recorded : Path("default/Note");
+        EXPECT_EQ(Walk(state, c.answers), c.seen) << c.what;
+        EXPECT_EQ(state.installMode, c.mode) << c.what;
+        EXPECT_EQ(state.targetFolder, c.folder) << c.what;
+    }
+}
+
+}  // namespace
