@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <vector>
 
 #include "platform/resources.h"
 #include "platform/winsys/automation.h"
@@ -341,6 +344,19 @@ QPixmap PictureOf(HANDLE image, QWidget* widget) {
                                                                       : QStyle::SP_DesktopIcon;
         int size = widget->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
         return widget->style()->standardIcon(which, nullptr, widget).pixmap(size, size);
+    }
+    if (source.ownPixels) {
+        // A mapped bitmap: its own pixels, blue, green, red and alpha, as Qt's ARGB32 lies in memory.
+        auto* bitmap = static_cast<HBITMAP>(image);
+        BITMAP size;
+        if (GetObject(bitmap, sizeof size, &size) != static_cast<int>(sizeof size)) return {};
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth) * size.bmHeight * 4);
+        if (GetBitmapBits(bitmap, static_cast<LONG>(bgra.size()), bgra.data()) !=
+            static_cast<LONG>(bgra.size()))
+            return {};
+        const QImage pixels(bgra.data(), size.bmWidth, size.bmHeight, size.bmWidth * 4,
+                            QImage::Format_ARGB32);
+        return QPixmap::fromImage(pixels.copy());
     }
     platform::ResourceName name =
         source.id ? platform::ResourceName(source.id) : platform::ResourceName(source.name);

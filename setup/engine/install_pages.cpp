@@ -313,17 +313,22 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
 }
 
 // ---- Finish
-int FinishPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int FinishPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
     wizard.SetSubtitle(
         ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
-    SetWindowText(Item(page, IDC_TEASER2), s.Text("FinishMsg").c_str());
-    HANDLE picture = LoadImage(nullptr, MAKEINTRESOURCE(IDC_FINISH_BITMAP), IMAGE_BITMAP, 0, 0, 0);
-    if (picture)
-        SendMessage(Item(page, IDC_FINISH_BITMAP), STM_SETIMAGE, IMAGE_BITMAP,
-                    reinterpret_cast<LPARAM>(picture));
-    return wizard.PageLoop(dialog);
+    SetWindowText(Item(page.hWnd, IDC_TEASER2), s.Text("FinishMsg").c_str());
+    // The picture's pure red is its background: it takes the colour of the page.
+    const COLORMAP background{RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE)};
+    HBITMAP picture = CreateMappedBitmap(nullptr, IDC_FINISH_BITMAP, 0, &background, 1);
+    HWND frame = Item(page.hWnd, IDC_FINISH_BITMAP);
+    if (picture) SendMessage(frame, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    const int result = wizard.PageLoop(page);
+    if (picture) {
+        SendMessage(frame, STM_SETIMAGE, IMAGE_BITMAP, 0);
+        DeleteObject(picture);
+    }
+    return result;
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/image_pixels.h"
 #include "platform/module.h"
+#include "platform/resources.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
 #include "setup/engine/install_state.h"
@@ -40,6 +44,31 @@ struct Answer {
 };
 constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kCancel = IDCANCEL;
 
+// Whether the finish page shows its picture with the picture's pure red as the system's button
+// face and every other pixel as the resource has it.
+std::string Picture(HWND control) {
+    auto shown = reinterpret_cast<HBITMAP>(SendMessage(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP size;
+    if (!shown || GetObject(shown, sizeof size, &size) != static_cast<int>(sizeof size)) return "no picture";
+    std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth) * size.bmHeight * 4);
+    if (GetBitmapBits(shown, static_cast<LONG>(bgra.size()), bgra.data()) != static_cast<LONG>(bgra.size()))
+        return "no pixels";
+    const auto resource = platform::LoadBitmapResource(nullptr, platform::ResourceName(IDC_FINISH_BITMAP));
+    const auto original = resource ? platform::DecodeImagePixels(resource->bytes) : std::nullopt;
+    if (!original || original->rgba.size() != bgra.size()) return "not the resource's picture";
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int mapped = 0, wrong = 0;
+    for (std::size_t at = 0; at < bgra.size(); at += 4) {
+        const std::uint8_t* was = &original->rgba[at];
+        const bool red = was[0] == 255 && was[1] == 0 && was[2] == 0;
+        const COLORREF want = red ? face : RGB(was[0], was[1], was[2]);
+        mapped += red ? 1 : 0;
+        wrong += RGB(bgra[at + 2], bgra[at + 1], bgra[at]) == want && bgra[at + 3] == was[3] ? 0 : 1;
+    }
+    return mapped > 0 && wrong == 0 ? "red as button face"
+                                    : std::to_string(mapped) + " red, " + std::to_string(wrong) + " wrong";
+}
+
 // What a person sees on the page, in a line: the welcome page's choice and the buttons offered,
 // the licence's acceptance and Next, the folder and whether it can be changed.
 std::string Describe(int step, HWND frame, HWND page) {
@@ -61,6 +90,8 @@ std::string Describe(int step, HWND frame, HWND page) {
         case 3:
             return std::string("folder") + on(GetDlgItem(page, IDC_EDIT)) + on(GetDlgItem(page, IDC_BUTTON)) +
                    " " + aut::Text(GetDlgItem(page, IDC_EDIT));
+        case 7:
+            return "finish, " + Picture(GetDlgItem(page, IDC_FINISH_BITMAP));
         default:
             return "step " + std::to_string(step);
     }
@@ -92,32 +123,39 @@ protected:
         record.Write("DisplayVersion", version.c_str());
     }
 
-    // Runs welcome, licence and folder (then a last step that ends at once) on the state; each
-    // answer is given to the page then shown. Returns what each page showed before its answer.
-    std::vector<std::string> Walk(setup::InstallState& state, const std::vector<Answer>& answers) {
+    // Runs welcome, licence and folder, then a finish page that ends at once, on the state (or,
+    // finishOnly, the real finish page alone); each answer is given to the page then shown.
+    // Returns what each page showed before its answer.
+    std::vector<std::string> Walk(setup::InstallState& state, const std::vector<Answer>& answers,
+                                  bool finishOnly = false) {
         setup::SETUPSTEP all[setup::kInstallSteps];
         setup::BuildInstallSteps(all);
+        const setup::SETUPSTEP end{setup::kStepEnd, 0, 0, 0, 0, nullptr, 0};
         setup::SETUPSTEP steps[] = {
             all[0],
             all[1],
             all[2],
             {7, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDD_FINISH, 0,
              [](setup::SETUPDIALOGBOX&, DATADIALOG&) { return setup::kResultCancel; }, 0},
-            {setup::kStepEnd, 0, 0, 0, 0, nullptr, 0},
+            end,
         };
+        if (finishOnly) {
+            steps[0] = all[6];
+            steps[1] = end;
+        }
         setup::SetPagesState(&state);
         aut::ClearScriptedAnswers();
         aut::AddScriptedAnswer(
             {aut::Match::Text(kCaption), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
         setup::SETUPDIALOGBOX wizard(kCaption, "Leave?", -1);
         std::vector<std::string> seen;
-        std::atomic<bool> stop{false};
+        std::atomic<bool> stop{false}, done{false};
         std::thread driver([&] {
             unsigned last = 0;
             for (const Answer& answer : answers) {
                 while (!stop && (wizard.PageSerial() == last || !wizard.Page() || !wizard.InPageLoop()))
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                if (stop) return;
+                if (stop) break;
                 last = wizard.PageSerial();
                 HWND frame = wizard.Frame(), page = wizard.Page();
                 seen.push_back(Describe(wizard.CurrentStep(), frame, page));
@@ -125,9 +163,12 @@ protected:
                 if (!answer.folder.empty()) aut::TypeText(GetDlgItem(page, IDC_EDIT), answer.folder);
                 aut::Click(GetDlgItem(frame, answer.button));
             }
+            done = true;
         });
         const int result = wizard.Run(steps, 7);
         stop = true;
+        // The last click waits until this thread took its input.
+        setup::ServeUntilWorkerDone(wizard.Frame(), done);
         driver.join();
         EXPECT_EQ(result, 1);
         return seen;
@@ -196,6 +237,12 @@ TEST_F(InstallPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
         EXPECT_EQ(state.installMode, c.mode) << c.what;
         EXPECT_EQ(state.targetFolder, c.folder) << c.what;
     }
+}
+
+TEST_F(InstallPagesTest, FinishPictureTakesTheButtonFace) {
+    setup::InstallState state;
+    state.description["AppName"] = STRING("Note");
+    EXPECT_EQ(Walk(state, {{kCancel}}, true), std::vector<std::string>{"finish, red as button face"});
 }
 
 }  // namespace
