@@ -1,9 +1,7 @@
-// The installation's first pages in-process, driven through automation from a second thread: the
-// install mode the welcome page offers for what is installed already, the licence page skipped or
-// gating Next, the folder field locked or taking a folder of any length, and a page shown again
-// after Cancel answered No with what was left in it.
-#include "setup/engine/install_pages.h"
-
+// Wizard pages in-process, driven through automation from a second thread: the install mode the
+// welcome page offers for what is installed already, the licence page skipped or gating Next, the
+// folder field locked or taking a folder of any length, a page shown again after Cancel answered
+// No with what was left in it, the finish picture's colours and the removal's feedback note.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,7 +17,9 @@
 #include "platform/resources.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
+#include "setup/engine/install_pages.h"
 #include "setup/engine/install_state.h"
+#include "setup/engine/removal_pages.h"
 #include "setup/engine/setup_dialog_box.h"
 #include "setup/engine/setup_state.h"
 #include "setup/resources/setup_ids.h"
@@ -33,16 +33,24 @@ namespace aut = winsys::automation;
 
 constexpr const char* kCaption = "Pages";
 
-// A person's answer to a page: the licence accepted and a folder typed first, when given, then a
-// button of the frame (Cancel's question is answered No).
+// A person's answer to a page: the licence accepted and a text typed first (the folder, the
+// removal's note), when given, then a button of the frame (Cancel's question is answered No).
 struct Answer {
     Answer(int pressed, bool accepting = false, std::string typing = {})
-        : button(pressed), accept(accepting), folder(std::move(typing)) {}
+        : button(pressed), accept(accepting), text(std::move(typing)) {}
     int button;
     bool accept;
-    std::string folder;
+    std::string text;
 };
 constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kCancel = IDCANCEL;
+// A last step that ends the wizard at once.
+const setup::SETUPSTEP kEndsAtOnce{7,
+                                   IDS_FINISH_TITLE,
+                                   IDS_FINISH_SUBTITLE,
+                                   IDD_FINISH,
+                                   0,
+                                   [](setup::SETUPDIALOGBOX&, DATADIALOG&) { return setup::kResultCancel; },
+                                   0};
 
 // Whether the finish page shows its picture with the picture's pure red as the system's button
 // face and every other pixel as the resource has it.
@@ -92,12 +100,15 @@ std::string Describe(int step, HWND frame, HWND page) {
                    " " + aut::Text(GetDlgItem(page, IDC_EDIT));
         case 7:
             return "finish, " + Picture(GetDlgItem(page, IDC_FINISH_BITMAP));
+        case 11:
+            return std::string("feedback send") + on(GetDlgItem(page, IDC_SEND)) + " " +
+                   aut::Text(GetDlgItem(page, IDC_TEXT2));
         default:
             return "step " + std::to_string(step);
     }
 }
 
-class InstallPagesTest : public OsSandboxTest {
+class WizardPagesTest : public OsSandboxTest {
 protected:
     void SetUp() override {
         OsSandboxTest::SetUp();
@@ -110,6 +121,7 @@ protected:
     void TearDown() override {
         setup::SETUPDIALOGBOX::SetDriven(false);
         setup::SetPagesState(nullptr);
+        setup::SetRemovalPagesState(nullptr);
         aut::ClearScriptedAnswers();
         setup::Startup().resourceLibrary = nullptr;
         HALVOAPP::SetHinstanceAppRes(HALVOAPP::GetHandleInstanceApp(), nullptr);
@@ -123,27 +135,24 @@ protected:
         record.Write("DisplayVersion", version.c_str());
     }
 
-    // Runs welcome, licence and folder, then a finish page that ends at once, on the state (or,
-    // finishOnly, the real finish page alone); each answer is given to the page then shown.
-    // Returns what each page showed before its answer.
-    std::vector<std::string> Walk(setup::InstallState& state, const std::vector<Answer>& answers,
-                                  bool finishOnly = false) {
+    // The installation's welcome, licence and folder, then a finish page that ends at once (or,
+    // finishOnly, the real finish page alone).
+    static std::vector<setup::SETUPSTEP> InstallSteps(bool finishOnly = false) {
         setup::SETUPSTEP all[setup::kInstallSteps];
         setup::BuildInstallSteps(all);
         const setup::SETUPSTEP end{setup::kStepEnd, 0, 0, 0, 0, nullptr, 0};
-        setup::SETUPSTEP steps[] = {
-            all[0],
-            all[1],
-            all[2],
-            {7, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDD_FINISH, 0,
-             [](setup::SETUPDIALOGBOX&, DATADIALOG&) { return setup::kResultCancel; }, 0},
-            end,
-        };
-        if (finishOnly) {
-            steps[0] = all[6];
-            steps[1] = end;
-        }
+        if (finishOnly) return {all[6], end};
+        return {all[0], all[1], all[2], kEndsAtOnce, end};
+    }
+
+    // Runs the steps on the state; each answer is given to the page then shown. Returns what each
+    // page showed before its answer.
+    std::vector<std::string> Walk(setup::InstallState& state, const std::vector<Answer>& answers,
+                                  bool finishOnly = false) {
         setup::SetPagesState(&state);
+        return Walk(InstallSteps(finishOnly), answers);
+    }
+    std::vector<std::string> Walk(std::vector<setup::SETUPSTEP> steps, const std::vector<Answer>& answers) {
         aut::ClearScriptedAnswers();
         aut::AddScriptedAnswer(
             {aut::Match::Text(kCaption), {aut::Action::ClickOn({aut::Match::Id(IDNO)})}, true});
@@ -160,12 +169,14 @@ protected:
                 HWND frame = wizard.Frame(), page = wizard.Page();
                 seen.push_back(Describe(wizard.CurrentStep(), frame, page));
                 if (answer.accept) aut::SetCheck(GetDlgItem(page, IDC_CHECK), BST_CHECKED);
-                if (!answer.folder.empty()) aut::TypeText(GetDlgItem(page, IDC_EDIT), answer.folder);
+                // The folder field, or the removal's note.
+                const int field = wizard.CurrentStep() == 11 ? IDC_TEXT2 : IDC_EDIT;
+                if (!answer.text.empty()) aut::TypeText(GetDlgItem(page, field), answer.text);
                 aut::Click(GetDlgItem(frame, answer.button));
             }
             done = true;
         });
-        const int result = wizard.Run(steps, 7);
+        const int result = wizard.Run(steps.data(), 7);
         stop = true;
         // The last click waits until this thread took its input.
         setup::ServeUntilWorkerDone(wizard.Frame(), done);
@@ -177,7 +188,7 @@ protected:
     HINSTANCE library_ = nullptr;
 };
 
-TEST_F(InstallPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
+TEST_F(WizardPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
     const std::string recorded = Path("apps/Note");
     const std::string typed = Path("a-folder-name-well-beyond-sixty-four-characters/for-the-product/Note");
     struct Case {
@@ -239,10 +250,24 @@ TEST_F(InstallPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
     }
 }
 
-TEST_F(InstallPagesTest, FinishPictureTakesTheButtonFace) {
+TEST_F(WizardPagesTest, FinishPictureTakesTheButtonFace) {
     setup::InstallState state;
     state.description["AppName"] = STRING("Note");
     EXPECT_EQ(Walk(state, {{kCancel}}, true), std::vector<std::string>{"finish, red as button face"});
+}
+
+TEST_F(WizardPagesTest, FeedbackNoteEnablesSendAndSurvivesCancel) {
+    setup::RemovalRun run;
+    run.record.key = "Note";
+    run.record.productName = "Note";
+    setup::SetRemovalPagesState(&run);
+    setup::SETUPSTEP removal[setup::kRemovalSteps];
+    setup::BuildRemovalSteps(removal);
+    const std::vector<std::string> seen =
+        Walk({removal[0], kEndsAtOnce, removal[3]}, {{kCancel, false, "Thanks"}, {kNext}});
+    EXPECT_EQ(seen, (std::vector<std::string>{"feedback send- ", "feedback send+ Thanks"}));
+    EXPECT_EQ(std::string(run.feedbackText.CStr()), "Thanks");
+    EXPECT_EQ(std::string(run.feedbackSent.CStr()), "") << "nothing was sent";
 }
 
 }  // namespace
