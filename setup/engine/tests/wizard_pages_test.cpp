@@ -33,15 +33,19 @@ namespace aut = winsys::automation;
 
 constexpr const char* kCaption = "Pages";
 
-// A person's answer to a page: the licence accepted and a text typed first (the folder, the
-// removal's note), when given, then a button of the frame (Cancel's question is answered No).
+// A person's answer to a page: the licence accepted, a text typed (the folder, the removal's note)
+// and the page's own button (print) pressed first, when given, then a button of the frame
+// (Cancel's question is answered No).
 struct Answer {
-    Answer(int pressed, bool accepting = false, std::string typing = {})
-        : button(pressed), accept(accepting), text(std::move(typing)) {}
+    Answer(int pressed, bool accepting = false, std::string typing = {}, bool pageButton = false)
+        : button(pressed), accept(accepting), text(std::move(typing)), print(pageButton) {}
     int button;
     bool accept;
     std::string text;
+    bool print;
 };
+
+std::string printed;  // what the licence printer was given
 constexpr int kNext = IDC_NEXT, kBack = IDC_BACK, kCancel = IDCANCEL;
 // A last step that ends the wizard at once.
 const setup::SETUPSTEP kEndsAtOnce{7,
@@ -117,9 +121,15 @@ protected:
         setup::Startup().resourceLibrary = library_;
         HALVOAPP::SetHinstanceAppRes(HALVOAPP::GetHandleInstanceApp(), library_);
         setup::SETUPDIALOGBOX::SetDriven(true);
+        printed.clear();
+        setup::SetLicencePrinter([](HWND, const std::string& text) {
+            printed = text;
+            return true;
+        });
     }
     void TearDown() override {
         setup::SETUPDIALOGBOX::SetDriven(false);
+        setup::SetLicencePrinter(nullptr);
         setup::SetPagesState(nullptr);
         setup::SetRemovalPagesState(nullptr);
         aut::ClearScriptedAnswers();
@@ -172,6 +182,7 @@ protected:
                 // The folder field, or the removal's note.
                 const int field = wizard.CurrentStep() == 11 ? IDC_TEXT2 : IDC_EDIT;
                 if (!answer.text.empty()) aut::TypeText(GetDlgItem(page, field), answer.text);
+                if (answer.print) aut::Click(GetDlgItem(page, IDC_BUTTON));
                 aut::Click(GetDlgItem(frame, answer.button));
             }
             done = true;
@@ -201,7 +212,7 @@ TEST_F(WizardPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
     } cases[] = {
         {"nothing installed: only a new installation, any folder of any length",
          nullptr,
-         {{kNext}, {kNext, true}, {kNext, false, typed}},
+         {{kNext}, {kNext, true, "", true}, {kNext, false, typed}},
          {"welcome 221+* 222- 223-", "licence open next-", "folder++ " + Path("default/Note")},
          setup::kModeNew,
          typed},
@@ -247,6 +258,10 @@ TEST_F(WizardPagesTest, WhatIsInstalledDecidesModeLicenceAndFolder) {
         EXPECT_EQ(Walk(state, c.answers), c.seen) << c.what;
         EXPECT_EQ(state.installMode, c.mode) << c.what;
         EXPECT_EQ(state.targetFolder, c.folder) << c.what;
+        // The print button prints the licence as shown, and only when pressed; the page stays.
+        const bool print = c.answers.size() > 1 && c.answers[1].print;
+        EXPECT_EQ(printed.find("Note 1.0\r\n") != std::string::npos, print) << c.what << ": " << printed;
+        printed.clear();
     }
 }
 
