@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 constexpr unsigned kLargestSide = 16384;
-constexpr std::uint64_t kLargestArea = 1u << 24;
+constexpr std::uint64_t kLargestArea = 1u << 22;  // four million pixels
 
 std::uint32_t Be32(std::string_view b, std::size_t at) {
     std::uint32_t v = 0;

@@ -17,7 +17,7 @@ struct ImagePixels {
 };
 
 // The image's pixels, or nothing when the bytes are no PNG or BMP of a supported form, are cut
-// off or name an image wider or higher than 16384 pixels or of more than 2^24 pixels.
+// off or name an image wider or higher than 16384 pixels or of more than four million pixels.
 std::optional<ImagePixels> DecodeImagePixels(std::string_view bytes);
 
 }  // namespace platform
