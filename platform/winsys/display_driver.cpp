@@ -73,23 +73,6 @@ FontMetrics DisplayDriver::MeasureFont(const FontFace& font) {
     return metrics;
 }
 
-COLORREF DisplayDriver::SystemColour(int index) {
-    switch (index) {
-        case COLOR_WINDOW:
-        case COLOR_BTNHIGHLIGHT:
-            return RGB(255, 255, 255);
-        case COLOR_WINDOWTEXT:
-        case COLOR_BTNTEXT:
-            return RGB(0, 0, 0);
-        case COLOR_BTNFACE:
-            return RGB(212, 208, 200);
-        case COLOR_BTNSHADOW:
-            return RGB(128, 128, 128);
-        default:
-            return 0;
-    }
-}
-
 SIZE DisplayDriver::MeasureText(const FontFace& font, std::string_view text) {
     FontMetrics metrics = MeasureFont(font);
     return SIZE{static_cast<LONG>(CodePoints(text) * static_cast<std::size_t>(metrics.averageWidth)),

@@ -74,8 +74,6 @@ public:
     virtual SIZE MeasureText(const FontFace& font, std::string_view text);
     virtual SIZE ScreenSize() { return SIZE{1920, 1080}; }
     virtual RECT WorkArea() { return RECT{0, 0, 1920, 1040}; }
-    // A system colour by its COLOR_* index (the null driver: the classic light grey scheme).
-    virtual COLORREF SystemColour(int index);
     // The frame around the client area of a window with these styles (null: none).
     virtual RECT FrameInsets(DWORD /*style*/, DWORD /*exStyle*/) { return RECT{}; }
     virtual void Beep(UINT /*type*/) {}

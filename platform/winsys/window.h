@@ -95,8 +95,6 @@ BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 int GetSystemMetrics(int index);
-// A system colour (COLOR_BTNFACE, ...) as the display driver answers it; 0 for an unknown index.
-DWORD GetSysColor(int index);
 BOOL SystemParametersInfo(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);  // SPI_GETWORKAREA
 // A top-level window's opacity (LWA_ALPHA) or colour key (LWA_COLORKEY), kept for the driver.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);

@@ -319,10 +319,6 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     return static_cast<int>(MAKELPARAM(static_cast<WORD>(dx), static_cast<WORD>(dy)));
 }
 
-DWORD GetSysColor(int index) {
-    return Driver().SystemColour(index);
-}
-
 int GetSystemMetrics(int index) {
     SIZE screen = Driver().ScreenSize();
     switch (index) {
