@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "platform/qt/canvas.h"
 #include "platform/resources.h"
@@ -334,6 +337,17 @@ FontFace FontOfWindow(HWND hwnd) {
 QPixmap PictureOf(HANDLE image, QWidget* widget) {
     IMAGESOURCE source;
     if (!image || !GetImageSource(image, &source)) return {};
+    if (source.ownPixels) {
+        // A mapped bitmap: its own pixels, blue, green, red and alpha, as Qt's ARGB32 lies in memory.
+        auto* bitmap = static_cast<HBITMAP>(image);
+        BITMAP size;
+        if (GetObject(bitmap, sizeof size, &size) != static_cast<int>(sizeof size)) return {};
+        std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth) * size.bmHeight * 4);
+        if (GetBitmapBits(bitmap, static_cast<LONG>(bgra.size()), bgra.data()) != static_cast<LONG>(bgra.size()))
+            return {};
+        const QImage pixels(bgra.data(), size.bmWidth, size.bmHeight, size.bmWidth * 4, QImage::Format_ARGB32);
+        return QPixmap::fromImage(pixels.copy());
+    }
     return PictureOfSource(source, widget);
 }
 

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "platform/image_pixels.h"
 #include "platform/resources.h"
 #include "platform/winsys/drawing.h"
 #include "platform/winsys/model.h"
@@ -34,7 +37,8 @@ struct Object {
     unsigned resourceId = 0;
     HINSTANCE module = nullptr;
     std::string resourceName;
-    std::vector<DrawOp> picture;  // a bitmap: what was drawn into it
+    std::vector<DrawOp> picture;       // a bitmap: what was drawn into it
+    std::vector<std::uint8_t> pixels;  // a mapped bitmap's own: blue, green, red, alpha
 };
 
 struct Context {
@@ -222,6 +226,19 @@ HFONT CreatePointFont(LPCSTR faceName, int pointSize, LONG weight, BOOL italic) 
 
 int GetObject(HGDIOBJ object, int size, LPVOID out) {
     auto value = reinterpret_cast<std::uintptr_t>(object);
+    if (value && !IsStock(value) && KindOf(value) == Kind::Bitmap) {
+        if (!out) return static_cast<int>(sizeof(BITMAP));
+        if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+        std::lock_guard<std::mutex> lock(Objects().mutex);
+        auto found = Objects().objects.find(value);
+        if (found == Objects().objects.end()) return 0;
+        BITMAP bitmap;
+        bitmap.bmWidth = found->second.width;
+        bitmap.bmHeight = found->second.height;
+        bitmap.bmWidthBytes = found->second.width * 4;
+        std::memcpy(out, &bitmap, sizeof bitmap);
+        return static_cast<int>(sizeof bitmap);
+    }
     if (!value || KindOf(value) != Kind::Font) return 0;
     if (!out) return static_cast<int>(sizeof(LOGFONT));
     if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
@@ -605,8 +622,53 @@ BOOL GetImageSource(HANDLE image, IMAGESOURCE* source) {
         return FALSE;
     *source = IMAGESOURCE{};
     source->type = found->second.kind == Kind::Icon ? IMAGE_ICON : IMAGE_BITMAP;
+    source->ownPixels = !found->second.pixels.empty();
     source->module = found->second.module;
     source->id = found->second.resourceId;
     std::strncpy(source->name, found->second.resourceName.c_str(), sizeof source->name - 1);
     return TRUE;
+}
+
+HBITMAP CreateMappedBitmap(HINSTANCE module, INT_PTR idBitmap, UINT, const COLORMAP* colorMap, int numMaps) {
+    const auto id = static_cast<unsigned>(idBitmap);
+    std::optional<platform::ResourceData> data =
+        platform::LoadBitmapResource(module, platform::ResourceName(id));
+    if (!data) return nullptr;
+    std::optional<platform::ImagePixels> image = platform::DecodeImagePixels(data->bytes);
+    if (!image) return nullptr;
+    Object object;
+    object.kind = Kind::Bitmap;
+    object.module = module;
+    object.resourceId = id;
+    object.width = static_cast<int>(image->width);
+    object.height = static_cast<int>(image->height);
+    object.pixels.resize(image->rgba.size());
+    for (std::size_t at = 0; at + 3 < image->rgba.size(); at += 4) {
+        BYTE red = image->rgba[at], green = image->rgba[at + 1], blue = image->rgba[at + 2];
+        const COLORREF colour = RGB(red, green, blue);
+        for (int i = 0; colorMap && i < numMaps; ++i) {
+            if (colorMap[i].from != colour) continue;
+            red = static_cast<BYTE>(colorMap[i].to & 0xFF);
+            green = static_cast<BYTE>((colorMap[i].to >> 8) & 0xFF);
+            blue = static_cast<BYTE>((colorMap[i].to >> 16) & 0xFF);
+            break;
+        }
+        object.pixels[at] = blue;
+        object.pixels[at + 1] = green;
+        object.pixels[at + 2] = red;
+        object.pixels[at + 3] = image->rgba[at + 3];
+    }
+    return Make(object);
+}
+
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
+    auto value = reinterpret_cast<std::uintptr_t>(bitmap);
+    if (!value || IsStock(value) || KindOf(value) != Kind::Bitmap || !bits || size <= 0) return 0;
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().objects.find(value);
+    if (found == Objects().objects.end()) return 0;
+    const std::vector<std::uint8_t>& pixels = found->second.pixels;
+    const std::size_t count = std::min(pixels.size(), static_cast<std::size_t>(size));
+    if (count) std::memcpy(bits, pixels.data(), count);
+    return static_cast<LONG>(count);
 }

@@ -41,7 +41,7 @@ inline constexpr unsigned IDI_ASTERISK = 32516;
 HFONT CreateFontIndirect(const LOGFONT* font);
 // Face name, height in points, weight, italic: the shape the system's code asks for fonts in.
 HFONT CreatePointFont(LPCSTR faceName, int pointSize, LONG weight, BOOL italic);
-int GetObject(HGDIOBJ object, int size, LPVOID out);  // a font: its LOGFONT
+int GetObject(HGDIOBJ object, int size, LPVOID out);  // a font: its LOGFONT; a bitmap: its BITMAP
 // Stock objects: DEFAULT_GUI_FONT and SYSTEM_FONT (the 8-point dialog font), WHITE_BRUSH,
 // BLACK_BRUSH, NULL_BRUSH, BLACK_PEN.
 HGDIOBJ GetStockObject(int which);
@@ -111,9 +111,32 @@ BOOL GetIconSize(HICON icon, SIZE* size, unsigned* resourceId);
 // Where an icon or bitmap from LoadIcon/LoadImage came from, so a driver can read the image
 // (platform::LoadIconResource / LoadBitmapResource with the module and the number or name).
 struct IMAGESOURCE {
-    UINT type = 0;  // IMAGE_ICON or IMAGE_BITMAP
+    UINT type = 0;           // IMAGE_ICON or IMAGE_BITMAP
+    bool ownPixels = false;  // a mapped bitmap: draw its pixels (GetBitmapBits), not the resource
     HINSTANCE module = nullptr;
     unsigned id = 0;  // 0: named
     char name[64] = {};
 };
 BOOL GetImageSource(HANDLE image, IMAGESOURCE* source);
+
+// ---- Mapped bitmaps: a bitmap resource with colours replaced, each pixel of a colour `from`
+// becoming `to` (the way a picture's key colour turns into the system's button face). The bitmap
+// holds its own pixels; a resource whose image can't be decoded gives no bitmap.
+struct COLORMAP {
+    COLORREF from;
+    COLORREF to;
+};
+HBITMAP CreateMappedBitmap(HINSTANCE module, INT_PTR idBitmap, UINT flags, const COLORMAP* colorMap,
+                           int numMaps);
+struct BITMAP {
+    LONG bmType = 0;
+    LONG bmWidth = 0;
+    LONG bmHeight = 0;
+    LONG bmWidthBytes = 0;
+    WORD bmPlanes = 1;
+    WORD bmBitsPixel = 32;
+    LPVOID bmBits = nullptr;
+};
+// A mapped bitmap's pixels: 32 bits a pixel, rows top-down, bytes blue, green, red, alpha. The
+// bytes copied (at most size); 0 for a bitmap that holds no pixels.
+LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);

@@ -16,6 +16,8 @@
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
 #include "vostel/os/printer.h"
+#include "vostel/ui/datadialog_items.h"
+#include "vostel/ui/datadialog_push.h"
 
 namespace setup {
 
@@ -38,6 +40,10 @@ constexpr const char* kGermanLicence =
     "Verkauf ohne schriftliche Zustimmung des Herstellers sind nicht erlaubt. Das Programm wird ohne\n"
     "Gewähr überlassen; der Hersteller haftet nur im gesetzlich vorgeschriebenen Umfang.\n";
 
+// The folder field takes a whole path: folders under a home folder are often longer than the 64
+// characters such fields once held, and a folder cut short would install somewhere else.
+constexpr int kFolderFieldLimit = 4095;
+
 bool PrintLicence(HWND owner, const std::string& text) {
     PRINTER printer;
     if (!printer.PrinterDialog(owner, nullptr, nullptr, 1, 1, 0, 0)) return false;
@@ -55,10 +61,6 @@ HWND Item(HWND page, int id) {
     return GetDlgItem(page, id);
 }
 
-bool Checked(HWND page, int id) {
-    return IsDlgButtonChecked(page, id) == BST_CHECKED;
-}
-
 std::string ItemText(HWND page, int id) {
     return GetWindowTextString(Item(page, id));
 }
@@ -71,9 +73,12 @@ std::string FirstLine(std::string text) {
     return text;
 }
 
+void* ControlId(int id) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(id));
+}
+
 // ---- Welcome
-int WelcomePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int WelcomePage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
     wizard.SetTitle(std::string(SetupString(IDS_WELCOME_TITLE).CStr()) + s.title.CStr());
     if (const int icon = s.Number("IdIcon", "0")) {
@@ -85,72 +90,78 @@ int WelcomePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     wizard.SetSubtitle(FirstLine(s.Text("WelcomeMsg")));
     const std::string recordedPath = ReadUninstallValue(s.IniKey(), "UninstallPath");
     const std::string recordedVersion = ReadUninstallValue(s.IniKey(), "DisplayVersion");
-    EnableWindow(Item(page, IDC_RADIO2), TRUE);
-    EnableWindow(Item(page, IDC_RADIO3), TRUE);
+    bool sameOffered = true, updateOffered = true;
     if (recordedPath.empty()) {
         s.installMode = kModeNew;
-        EnableWindow(Item(page, IDC_RADIO2), FALSE);
-        EnableWindow(Item(page, IDC_RADIO3), FALSE);
+        sameOffered = updateOffered = false;
     } else {
         const int order = CompareVersions(recordedVersion, s.Text("AppVersion"));
         if (order < 0) {
             s.installMode = kModeUpdate;
-            EnableWindow(Item(page, IDC_RADIO2), FALSE);
+            sameOffered = false;
         } else if (order == 0) {
             s.installMode = kModeSame;
-            EnableWindow(Item(page, IDC_RADIO3), FALSE);
+            updateOffered = false;
         }
     }
-    CheckRadioButton(page, IDC_RADIO1, IDC_RADIO3, IDC_RADIO1 + s.installMode);
+    s.pages.installMode = STRING(s.installMode);
+    for (int mode = kModeNew; mode <= kModeUpdate; ++mode)
+        page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO1 + mode, s.pages.installMode, mode));
+    EnableWindow(Item(page.hWnd, IDC_RADIO2), sameOffered);
+    EnableWindow(Item(page.hWnd, IDC_RADIO3), updateOffered);
     const STRING warning = WelcomeWarning(s.description["WelcomeWarning"], TodayText());
     if (warning.NotNull() && warning.Length() > 0)
         InfoMsgBox((std::string(SetupString(IDS_TITLE).CStr()) + " " + s.Text("AppName")).c_str(),
                    warning.CStr());
     EnableWindow(GetDlgItem(wizard.Frame(), IDC_NEXT), TRUE);
-    const int result = wizard.PageLoop(dialog);
-    for (int mode = kModeNew; mode <= kModeUpdate; ++mode)
-        if (Checked(page, IDC_RADIO1 + mode)) s.installMode = mode;
+    const int result = wizard.PageLoop(page);
+    s.installMode = halvo::ui::ValueAsNumber(s.pages.installMode);
     return result;
 }
 
 // ---- Licence
-int LicencePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+STRING PrintLicenceText(void* frame, HWND, const STRING& text) {
+    licencePrinter.load()(static_cast<HWND>(frame), text.IsNull() ? "" : text.CStr());
+    return text;
+}
+
+int LicencePage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
     if (s.installMode == kModeSame) return kResultSkip;
     const int code = LeadingNumber(SetupString(IDS_LICENSE_LANGUAGE).CStr());
-    const std::string text = LicenceText(code, s.Text("AppName") + " " + s.Text("AppVersion"));
-    SetWindowText(Item(page, IDC_EDIT), text.c_str());
-    SendMessage(Item(page, IDC_EDIT), EM_SETSEL, 0, 0);
-    HWND next = GetDlgItem(wizard.Frame(), IDC_NEXT);
-    EnableWindow(next, Checked(page, IDC_CHECK));
-    SendMessage(next, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    wizard.OnPageCommand([&](int id) {
-        if (id == IDC_CHECK) EnableWindow(next, Checked(page, IDC_CHECK));
-        if (id == IDC_BUTTON) licencePrinter.load()(wizard.Frame(), text);
-    });
-    return wizard.PageLoop(dialog);
+    s.pages.licenceText = LicenceText(code, s.Text("AppName") + " " + s.Text("AppVersion")).c_str();
+    // The text is shown, not edited: the field starts at its first character.
+    HWND text = Item(page.hWnd, IDC_EDIT);
+    SetWindowText(text, s.pages.licenceText.CStr());
+    SendMessage(text, EM_SETSEL, 0, 0);
+    page.AddItem(new CHECKDATADIALOGITEM(IDC_CHECK, s.pages.licenceAccepted));
+    page.AddItem(new PUSHDATADIALOGITEM(IDC_BUTTON, s.pages.licenceText, PrintLicenceText, wizard.Frame()));
+    // Next only once the licence is accepted.
+    page.AutoDisable(wizard.Frame(), IDC_NEXT, page.hWnd, IDC_CHECK, DATADIALOG::IfNotSet);
+    SendMessage(GetDlgItem(wizard.Frame(), IDC_NEXT), BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    return wizard.PageLoop(page);
 }
 
 // ---- Target folder
-int FolderPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int FolderPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
-    SetWindowText(Item(page, IDC_EDIT), s.targetFolder.c_str());
     const bool locked = s.installMode == kModeSame || s.installMode == kModeUpdate;
-    EnableWindow(Item(page, IDC_EDIT), !locked);
-    EnableWindow(Item(page, IDC_BUTTON), !locked);
-    wizard.OnPageCommand([&](int id) {
-        if (id != IDC_BUTTON) return;
-        const auto chosen = winsys::BrowseForFolder(wizard.Frame(), SetupString(IDS_FOLDER_TITLE).CStr(),
-                                                    ItemText(page, IDC_EDIT));
-        if (chosen) SetWindowText(Item(page, IDC_EDIT), chosen->c_str());
-    });
-    const int result = wizard.PageLoop(dialog);
+    // A folder typed earlier in this run is shown again, unless the installation decides it.
+    if (locked || s.pages.folder.IsNull()) s.pages.folder = s.targetFolder.c_str();
+    s.pages.browseTitle = SetupString(IDS_FOLDER_TITLE);
+    s.pages.browseTitle << "|*";
+    page.AddItem(new ENTRYDATADIALOGITEM(IDC_EDIT, s.pages.folder, kFolderFieldLimit));
+    page.AddItem(new PUSHDATADIALOGITEM(IDC_BUTTON, s.pages.browseTitle, PushFnctBrowseForFolder,
+                                        ControlId(IDC_EDIT)));
+    EnableWindow(Item(page.hWnd, IDC_EDIT), !locked);
+    EnableWindow(Item(page.hWnd, IDC_BUTTON), !locked);
+    const int result = wizard.PageLoop(page);
     if (result == IDC_NEXT && !locked) {
         const char* home = std::getenv("HOME");
-        s.targetFolder = SettleTargetFolder(ItemText(page, IDC_EDIT), s.Text("AppName"), home ? home : "",
-                                            OSYS::GetWin32SystemPath(2).CStr());
+        s.targetFolder =
+            SettleTargetFolder(s.pages.folder.IsNull() ? "" : s.pages.folder.CStr(), s.Text("AppName"),
+                               home ? home : "", OSYS::GetWin32SystemPath(2).CStr());
+        s.pages.folder = s.targetFolder.c_str();
         LOGIT("SETUP::Folder %s\n", s.targetFolder.c_str());
     }
     return result;
@@ -224,19 +235,19 @@ int CopyPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
 }
 
 // ---- Shortcuts
-int ShortcutsPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int ShortcutsPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
     int setting = 1;
     const std::string candidate = DesktopCandidate(s, setting);
-    const int radio = s.installMode == kModeSame ? IDC_RADIO3 : IDC_RADIO1;
-    CheckRadioButton(page, IDC_RADIO1, IDC_RADIO3, radio);
-    SetFocus(Item(page, radio));
     const bool desktopOffered = !candidate.empty() && setting != 0;
-    ShowWindow(Item(page, IDC_CHECK), desktopOffered ? SW_SHOW : SW_HIDE);
-    CheckDlgButton(
-        page, IDC_CHECK,
-        desktopOffered && setting >= 2 && s.installMode != kModeSame ? BST_CHECKED : BST_UNCHECKED);
+    if (s.pages.startMenu.IsNull()) {
+        s.pages.startMenu = s.installMode == kModeSame ? "2" : "0";
+        s.pages.desktop = desktopOffered && setting >= 2 && s.installMode != kModeSame ? "1" : "0";
+    }
+    for (int choice = 0; choice < 3; ++choice)
+        page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO1 + choice, s.pages.startMenu, choice));
+    page.AddItem(new CHECKDATADIALOGITEM(IDC_CHECK, s.pages.desktop));
+    ShowWindow(Item(page.hWnd, IDC_CHECK), desktopOffered ? SW_SHOW : SW_HIDE);
     auto folder = [](int kind) {
         std::string path = OSYS::GetWin32SystemPath(kind).CStr();
         while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -245,15 +256,16 @@ int ShortcutsPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     const std::string user = folder(0);
     std::string all = folder(10);
     if (all.empty() || !OSYS::FileIsDirectory(all.c_str())) {
-        EnableWindow(Item(page, IDC_RADIO2), FALSE);
+        EnableWindow(Item(page.hWnd, IDC_RADIO2), FALSE);
         all = user;
     }
-    const int result = wizard.PageLoop(dialog);
+    const int result = wizard.PageLoop(page);
     if (result != IDC_NEXT) return result;
+    const int startMenu = halvo::ui::ValueAsNumber(s.pages.startMenu);
     ShortcutChoice choice;
-    choice.startMenu = !Checked(page, IDC_RADIO3);
-    choice.allUsers = Checked(page, IDC_RADIO2);
-    choice.desktop = desktopOffered && Checked(page, IDC_CHECK);
+    choice.startMenu = startMenu != 2;
+    choice.allUsers = startMenu == 1;
+    choice.desktop = desktopOffered && halvo::ui::ValueAsNumber(s.pages.desktop) != 0;
     MakeShortcuts(s, choice, user, all, folder(8));
     return result;
 }
@@ -289,11 +301,9 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     teaser(IDC_TEASER1, "Teaser1", app);
     teaser(IDC_TEASER2, "Teaser2", product);
     SetWindowText(Item(page, IDC_EDIT), DescriptionText(advert, "Description", "").CStr());
-    const std::string url = DescriptionText(advert, "Url", "").CStr();
-    SetWindowText(Item(page, IDC_BUTTON), url.c_str());
-    wizard.OnPageCommand([&](int id) {
-        if (id == IDC_BUTTON && !url.empty()) OSYS::ShellOpen(url.c_str(), ".");
-    });
+    s.pages.advertUrl = DescriptionText(advert, "Url", "");
+    SetWindowText(Item(page, IDC_BUTTON), s.pages.advertUrl.CStr());
+    dialog.AddItem(new PUSHDATADIALOGITEM(IDC_BUTTON, s.pages.advertUrl, PushFnctShowUrl, nullptr));
     const int result = wizard.PageLoop(dialog);
     SendMessage(Item(page, IDC_TEASER1), WM_SETFONT, static_cast<WPARAM>(old1), FALSE);
     SendMessage(Item(page, IDC_TEASER2), WM_SETFONT, static_cast<WPARAM>(old2), FALSE);
@@ -303,17 +313,22 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
 }
 
 // ---- Finish
-int FinishPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int FinishPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     InstallState& s = State();
     wizard.SetSubtitle(
         ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
-    SetWindowText(Item(page, IDC_TEASER2), s.Text("FinishMsg").c_str());
-    HANDLE picture = LoadImage(nullptr, MAKEINTRESOURCE(IDC_FINISH_BITMAP), IMAGE_BITMAP, 0, 0, 0);
-    if (picture)
-        SendMessage(Item(page, IDC_FINISH_BITMAP), STM_SETIMAGE, IMAGE_BITMAP,
-                    reinterpret_cast<LPARAM>(picture));
-    return wizard.PageLoop(dialog);
+    SetWindowText(Item(page.hWnd, IDC_TEASER2), s.Text("FinishMsg").c_str());
+    // The picture's pure red is its background: it takes the colour of the page.
+    const COLORMAP background{RGB(255, 0, 0), GetSysColor(COLOR_BTNFACE)};
+    HBITMAP picture = CreateMappedBitmap(nullptr, IDC_FINISH_BITMAP, 0, &background, 1);
+    HWND frame = Item(page.hWnd, IDC_FINISH_BITMAP);
+    if (picture) SendMessage(frame, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+    const int result = wizard.PageLoop(page);
+    if (picture) {
+        SendMessage(frame, STM_SETIMAGE, IMAGE_BITMAP, 0);
+        DeleteObject(picture);
+    }
+    return result;
 }
 
 }  // namespace

@@ -14,6 +14,19 @@ inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\Curr
 
 enum InstallMode { kModeNew = 0, kModeSame = 1, kModeUpdate = 2 };
 
+// The texts the wizard pages bind their controls to. They live as long as the run, so a page shown
+// again (after Back, or No to the cancel question) shows what was left in it.
+struct InstallPageTexts {
+    STRING installMode = "0";      // welcome: radio 221, 222, 223 as 0, 1, 2
+    STRING licenceAccepted = "0";  // licence: check box 241
+    STRING licenceText;            // licence: what the print button prints
+    STRING folder;                 // folder page: the folder as typed; null until the page was shown
+    STRING browseTitle;            // folder page: the folder browser's title, "|*" after it
+    STRING startMenu;              // shortcuts: radio 221, 222, 223 as 0, 1, 2; null until shown
+    STRING desktop = "0";          // shortcuts: check box 241
+    STRING advertUrl;              // advertise: the address the Url button opens
+};
+
 struct InstallState {
     HASH description;
     STRING title;              // AppName + " " + AppVersion
@@ -22,6 +35,7 @@ struct InstallState {
     std::string startMenuFolder;
     bool allUsers = false;
     bool copyCompleted = false;
+    InstallPageTexts pages;
 
     // Description values (a missing key reads as fallback).
     std::string Text(const char* key, const char* fallback = "");

@@ -17,6 +17,7 @@
 #include "vostel/os/logit.h"
 #include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
+#include "vostel/ui/datadialog_items.h"
 
 namespace setup {
 
@@ -34,32 +35,34 @@ std::string RecordValue(const char* name, const char* fallback) {
     return value.IsNull() || value.Length() == 0 ? std::string(fallback) : std::string(value.CStr());
 }
 
-int FeedbackPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
-    HWND send = GetDlgItem(page, IDC_SEND);
-    HWND text = GetDlgItem(page, IDC_TEXT2);
-    SendMessage(text, EM_LIMITTEXT, 1024, 0);
-    EnableWindow(send, TRUE);
-    wizard.OnPageCommand([&](int id) {
-        // The page hears only button clicks: an empty note is not sent.
-        if (id != IDC_SEND || GetWindowTextLength(text) == 0) return;
-        FeedbackMail mail;
-        if (!BuildFeedbackMail(RecordValue("UninstallEmail", kDefaultFeedback),
-                               removalRun->record.productName, RecordValue("Version", "0.00"),
-                               GetWindowTextString(text), mail))
-            return;
-        LOGIT("SETUP::Feedback to %s via %s: %s\n", mail.recipient.c_str(), mail.server.c_str(),
-              mail.subject.c_str());
-        EMAIL message(mail.sender.c_str(), mail.recipient.c_str(), mail.subject.c_str(), mail.body.c_str(),
-                      mail.server.c_str());
-        std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
-        caption.resize(std::min(caption.size(), caption.find('|')));
-        message.Dialog(IDD_MAIL, caption.c_str(), wizard.Frame());
-        removalRun->feedbackSent = true;
-    });
-    const int result = wizard.PageLoop(dialog);
-    wizard.OnPageCommand(nullptr);
-    return result;
+// The Send button: the note goes to the mail dialog; the result marks it sent.
+STRING SendFeedback(void* frame, HWND page, const STRING& sent) {
+    const std::string note = GetWindowTextString(GetDlgItem(page, IDC_TEXT2));
+    FeedbackMail mail;
+    if (note.empty() ||
+        !BuildFeedbackMail(RecordValue("UninstallEmail", kDefaultFeedback), removalRun->record.productName,
+                           RecordValue("Version", "0.00"), note, mail))
+        return sent;
+    LOGIT("SETUP::Feedback to %s via %s: %s\n", mail.recipient.c_str(), mail.server.c_str(),
+          mail.subject.c_str());
+    EMAIL message(mail.sender.c_str(), mail.recipient.c_str(), mail.subject.c_str(), mail.body.c_str(),
+                  mail.server.c_str());
+    std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
+    caption.resize(std::min(caption.size(), caption.find('|')));
+    message.Dialog(IDD_MAIL, caption.c_str(), static_cast<HWND>(frame));
+    return STRING("1");
+}
+
+int FeedbackPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
+    RemovalRun& run = *removalRun;
+    if (HANDLE icon = LoadImage(nullptr, MAKEINTRESOURCE(2), IMAGE_ICON, 0, 0, 0))
+        SendMessage(GetDlgItem(wizard.Frame(), IDC_HEADER_ICON), STM_SETIMAGE, IMAGE_ICON,
+                    reinterpret_cast<LPARAM>(icon));
+    page.AddItem(new ENTRYDATADIALOGITEM(IDC_TEXT2, run.feedbackText, 1024));
+    page.AddItem(new PUSHDATADIALOGITEM(IDC_SEND, run.feedbackSent, SendFeedback, wizard.Frame()));
+    // Send only while there is a note.
+    page.AutoDisable(IDC_SEND, IDC_TEXT2, DATADIALOG::IfNotSet);
+    return wizard.PageLoop(page);
 }
 
 // The desktop's manager of handheld devices: an installation in its folder went onto a device.
@@ -78,23 +81,22 @@ bool OnHandheldDevice(const std::string& folder, std::string& manager) {
            strncasecmp(folder.c_str(), managerFolder.c_str(), managerFolder.size()) == 0;
 }
 
-int ChoicePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
-    HWND page = dialog.hWnd;
+int ChoicePage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     RemovalRun& run = *removalRun;
-    run.removeAll = false;
+    run.removeAll = "0";
     std::string manager;
     if (OnHandheldDevice(run.record.folder, manager)) {
         LOGIT("SETUP::Remove %s lies with the device manager %s\n", run.record.folder.c_str(),
               manager.c_str());
         OSYS::StartProgram(manager.c_str(), nullptr, nullptr, SetupString(IDS_REMOVE_TITLE).CStr(), 1);
-        run.removeAll = true;
+        run.removeAll = "1";
         return IDC_NEXT;
     }
-    CheckDlgButton(page, IDC_RADIO1, BST_CHECKED);
+    page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO1, run.removeAll, 0));
+    page.AddItem(new RADIODATADIALOGITEM(IDC_RADIO2, run.removeAll, 1));
     for (;;) {
-        const int result = wizard.PageLoop(dialog);
-        run.removeAll = IsDlgButtonChecked(page, IDC_RADIO2) == BST_CHECKED;
-        if (result != IDC_NEXT || !run.removeAll || run.removeAllConfirmed) return result;
+        const int result = wizard.PageLoop(page);
+        if (result != IDC_NEXT || !run.RemoveAll() || run.removeAllConfirmed) return result;
         STRING question = SetupString(IDS_REMOVE_ALL_WARNING1);
         question << SetupString(IDS_REMOVE_ALL_WARNING2).CStr();
         question = ReplaceVariable(question, "$PROGRAM", run.record.productName.c_str());
@@ -128,10 +130,10 @@ int RemovingPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     RemovalRun& run = *removalRun;
     std::atomic<bool> finished{false};
     std::thread remover([&run, &wizard, &finished, frame, page] {
-        RemoveInstalled(run.record, run.removeAll, Progress);
+        RemoveInstalled(run.record, run.RemoveAll(), Progress);
         wizard.SetTitle(SetupString(IDS_REMOVED_TITLE).CStr());
         wizard.SetSubtitle("");
-        if (run.removeAll) {
+        if (run.RemoveAll()) {
             ShowWindow(GetDlgItem(page, IDC_EDIT), SW_HIDE);
             SetWindowText(GetDlgItem(page, IDC_TEXT2), SetupString(IDS_REMOVED_ALL_TEXT).CStr());
             ShowWindow(GetDlgItem(page, IDC_TEXT2), SW_SHOW);

@@ -6,17 +6,22 @@
 
 #include "setup/engine/removal.h"
 #include "setup/engine/setup_dialog_box.h"
+#include "vostel/core/string.h"
 
 namespace setup {
 
 inline constexpr int kRemovalSteps = 4;
 
+// One removal; the pages bind their controls to its texts.
 struct RemovalRun {
     UninstallRecord record;
-    std::string title;  // the removal title, also of the remove-all question
-    bool removeAll = false;
+    std::string title;                // the removal title, also of the remove-all question
+    STRING removeAll = "0";           // "1": the choice page's radio 222, remove everything
     bool removeAllConfirmed = false;  // an unattended run chose remove-all: no question
-    bool feedbackSent = false;
+    STRING feedbackText = "";         // the feedback page's note
+    STRING feedbackSent = "";         // "1" once a note went to the mail dialog
+
+    bool RemoveAll() const { return removeAll.NotNull() && removeAll == "1"; }
 };
 
 // The run the pages work on, for the length of the wizard.

@@ -38,7 +38,7 @@ LRESULT Hline3DProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A page of the wizard: a data-bound dialog whose Enter means Next, whose Cancel is the frame's,
-// and whose own buttons never end it (they run their push item or the page's command handler).
+// and whose own buttons never end it (a bound push item runs, any other push button does nothing).
 class SETUPPAGE : public DATADIALOG {
 public:
     SETUPPAGE(SETUPDIALOGBOX& wizard, int templateId, HINSTANCE module)
@@ -57,11 +57,9 @@ public:
         }
         if (HIWORD(wParam) != BN_CLICKED) return DATADIALOG::DlgProc(message, wParam, lParam);
         HWND sender = lParam ? reinterpret_cast<HWND>(lParam) : GetDlgItem(hWnd, id);
-        if (BoundPushItem(id)) return DATADIALOG::DlgProc(message, wParam, lParam);
-        // Check boxes and radio buttons update the rules that depend on them; a plain push
-        // button is the page's own command and must not dismiss the page.
-        if (!WINDOW(sender).IsPushbutton()) DATADIALOG::DlgProc(message, wParam, lParam);
-        wizard_.PageCommand(id);
+        // Check boxes and radio buttons update the rules that depend on them; a push button
+        // without an item must not dismiss the page.
+        if (BoundPushItem(id) || !WINDOW(sender).IsPushbutton()) DATADIALOG::DlgProc(message, wParam, lParam);
         return TRUE;
     }
 
@@ -289,12 +287,10 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
         if (hook_)
             hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
                   step.userData, hookData);
-        pageCommand_ = nullptr;
         int result = step.page ? step.page(*this, *page) : PageLoop(*page);
         if (hook_)
             hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
                   result, hookData);
-        pageCommand_ = nullptr;
         page_.store(nullptr);
         page.reset();
 

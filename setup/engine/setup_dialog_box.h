@@ -6,7 +6,6 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 
 #include "platform/winsys/winsys.h"
@@ -68,12 +67,6 @@ public:
     int PageLoop(DATADIALOG& page);
     // Ends the page loop with the button (posted).
     void EndPage(int button);
-    // Clicks on the page's own buttons and boxes that no push item is bound to (ids of the page
-    // template) go here while its loop runs.
-    void OnPageCommand(std::function<void(int id)> handler) { pageCommand_ = std::move(handler); }
-    void PageCommand(int id) {
-        if (pageCommand_) pageCommand_(id);
-    }
 
     HWND Frame() const { return hWnd; }
     // The current page's window (readable from any thread), null between pages.
@@ -105,7 +98,6 @@ private:
     std::string caption_;
     std::string cancelQuestion_;
     NEWSETUPHOOKFN hook_ = nullptr;
-    std::function<void(int id)> pageCommand_;
     std::atomic<int> currentStep_{0};
     std::atomic<unsigned> pageSerial_{0};
     std::atomic<bool> inPageLoop_{false};
