@@ -80,12 +80,14 @@ void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
 void ResponseDriver::Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    session_.reset();
     SETUPDIALOGBOX::SetDriven(false);
 }
 
 void ResponseDriver::Drive(SETUPDIALOGBOX& wizard) {
     unsigned seen = 0;
     while (!stop_) {
+        if (order_ && AnswerOrderWindow(wizard.Frame())) continue;
         const unsigned serial = wizard.PageSerial();
         HWND page = wizard.Page();
         if (serial == seen || !page || !wizard.InPageLoop()) {
@@ -106,11 +108,15 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
     const std::string cancelAt = Value("CancelAt");
     if (!cancelled_ && !cancelAt.empty() && LeadingNumber(cancelAt.c_str()) == step) {
         cancelled_ = true;
-        if (step == 4) {
+        if (step == 4 && !order_) {
             // The copy page takes Cancel once the copy thread lets it.
             while (!stop_ && IsWindow(page) && !aut::Enabled(GetDlgItem(frame, IDCANCEL))) Pause();
         }
         check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+        return;
+    }
+    if (order_) {
+        AnswerOrderPage(wizard, step, page);
         return;
     }
     switch (step) {
