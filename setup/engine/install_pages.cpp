@@ -72,7 +72,8 @@ std::string FirstLine(std::string text) {
 }
 
 // ---- Welcome
-int WelcomePage(SETUPDIALOGBOX& wizard, HWND page) {
+int WelcomePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     wizard.SetTitle(std::string(SetupString(IDS_WELCOME_TITLE).CStr()) + s.title.CStr());
     if (const int icon = s.Number("IdIcon", "0")) {
@@ -106,14 +107,15 @@ int WelcomePage(SETUPDIALOGBOX& wizard, HWND page) {
         InfoMsgBox((std::string(SetupString(IDS_TITLE).CStr()) + " " + s.Text("AppName")).c_str(),
                    warning.CStr());
     EnableWindow(GetDlgItem(wizard.Frame(), IDC_NEXT), TRUE);
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     for (int mode = kModeNew; mode <= kModeUpdate; ++mode)
         if (Checked(page, IDC_RADIO1 + mode)) s.installMode = mode;
     return result;
 }
 
 // ---- Licence
-int LicencePage(SETUPDIALOGBOX& wizard, HWND page) {
+int LicencePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     if (s.installMode == kModeSame) return kResultSkip;
     const int code = LeadingNumber(SetupString(IDS_LICENSE_LANGUAGE).CStr());
@@ -127,11 +129,12 @@ int LicencePage(SETUPDIALOGBOX& wizard, HWND page) {
         if (id == IDC_CHECK) EnableWindow(next, Checked(page, IDC_CHECK));
         if (id == IDC_BUTTON) licencePrinter.load()(wizard.Frame(), text);
     });
-    return wizard.PageLoop(page);
+    return wizard.PageLoop(dialog);
 }
 
 // ---- Target folder
-int FolderPage(SETUPDIALOGBOX& wizard, HWND page) {
+int FolderPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     SetWindowText(Item(page, IDC_EDIT), s.targetFolder.c_str());
     const bool locked = s.installMode == kModeSame || s.installMode == kModeUpdate;
@@ -143,7 +146,7 @@ int FolderPage(SETUPDIALOGBOX& wizard, HWND page) {
                                                     ItemText(page, IDC_EDIT));
         if (chosen) SetWindowText(Item(page, IDC_EDIT), chosen->c_str());
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     if (result == IDC_NEXT && !locked) {
         const char* home = std::getenv("HOME");
         s.targetFolder = SettleTargetFolder(ItemText(page, IDC_EDIT), s.Text("AppName"), home ? home : "",
@@ -174,7 +177,8 @@ private:
     int last_ = -1;
 };
 
-int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
+int CopyPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     HWND frame = wizard.Frame();
     HWND placeholder = Item(page, IDC_PLACEHOLDER);
@@ -212,7 +216,7 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
         finished.store(true);
         PostMessage(frame, WM_NULL, 0, 0);
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     ServeUntilWorkerDone(frame, finished);
     copier.join();
     SetFocus(frame);
@@ -220,7 +224,8 @@ int CopyPage(SETUPDIALOGBOX& wizard, HWND page) {
 }
 
 // ---- Shortcuts
-int ShortcutsPage(SETUPDIALOGBOX& wizard, HWND page) {
+int ShortcutsPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     int setting = 1;
     const std::string candidate = DesktopCandidate(s, setting);
@@ -243,7 +248,7 @@ int ShortcutsPage(SETUPDIALOGBOX& wizard, HWND page) {
         EnableWindow(Item(page, IDC_RADIO2), FALSE);
         all = user;
     }
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     if (result != IDC_NEXT) return result;
     ShortcutChoice choice;
     choice.startMenu = !Checked(page, IDC_RADIO3);
@@ -254,7 +259,8 @@ int ShortcutsPage(SETUPDIALOGBOX& wizard, HWND page) {
 }
 
 // ---- Advertise
-int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
+int AdvertisePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     HASH advert;
     const std::string file = s.Text("Advertise");
@@ -288,7 +294,7 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
     wizard.OnPageCommand([&](int id) {
         if (id == IDC_BUTTON && !url.empty()) OSYS::ShellOpen(url.c_str(), ".");
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     SendMessage(Item(page, IDC_TEASER1), WM_SETFONT, static_cast<WPARAM>(old1), FALSE);
     SendMessage(Item(page, IDC_TEASER2), WM_SETFONT, static_cast<WPARAM>(old2), FALSE);
     SendMessage(Item(page, IDC_EDIT), WM_SETFONT, 0, FALSE);
@@ -297,7 +303,8 @@ int AdvertisePage(SETUPDIALOGBOX& wizard, HWND page) {
 }
 
 // ---- Finish
-int FinishPage(SETUPDIALOGBOX& wizard, HWND page) {
+int FinishPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     InstallState& s = State();
     wizard.SetSubtitle(
         ReplaceVariable(SetupString(IDS_FINISH_SUBTITLE), "$PROG", s.Text("AppName").c_str()).CStr());
@@ -306,7 +313,7 @@ int FinishPage(SETUPDIALOGBOX& wizard, HWND page) {
     if (picture)
         SendMessage(Item(page, IDC_FINISH_BITMAP), STM_SETIMAGE, IMAGE_BITMAP,
                     reinterpret_cast<LPARAM>(picture));
-    return wizard.PageLoop(page);
+    return wizard.PageLoop(dialog);
 }
 
 }  // namespace

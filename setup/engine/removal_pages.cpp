@@ -31,7 +31,8 @@ std::string RecordValue(const char* name, const char* fallback) {
     return value.IsNull() || value.Length() == 0 ? std::string(fallback) : std::string(value.CStr());
 }
 
-int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
+int FeedbackPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     HWND send = GetDlgItem(page, IDC_SEND);
     HWND text = GetDlgItem(page, IDC_TEXT2);
     SendMessage(text, EM_LIMITTEXT, 1024, 0);
@@ -53,17 +54,18 @@ int FeedbackPage(SETUPDIALOGBOX& wizard, HWND page) {
         message.Dialog(IDD_MAIL, caption.c_str(), wizard.Frame());
         removalRun->feedbackSent = true;
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     wizard.OnPageCommand(nullptr);
     return result;
 }
 
-int ChoicePage(SETUPDIALOGBOX& wizard, HWND page) {
+int ChoicePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     RemovalRun& run = *removalRun;
     run.removeAll = false;
     CheckDlgButton(page, IDC_RADIO1, BST_CHECKED);
     for (;;) {
-        const int result = wizard.PageLoop(page);
+        const int result = wizard.PageLoop(dialog);
         run.removeAll = IsDlgButtonChecked(page, IDC_RADIO2) == BST_CHECKED;
         if (result != IDC_NEXT || !run.removeAll || run.removeAllConfirmed) return result;
         STRING question = SetupString(IDS_REMOVE_ALL_WARNING1);
@@ -78,7 +80,8 @@ void Progress(int percent) {
     SendMessage(progressBar.load(), PBM_SETPOS, percent, 0);
 }
 
-int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
+int RemovingPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
+    HWND page = dialog.hWnd;
     HWND frame = wizard.Frame();
     HWND placeholder = GetDlgItem(page, IDC_PLACEHOLDER);
     RECT r{};
@@ -112,7 +115,7 @@ int RemovingPage(SETUPDIALOGBOX& wizard, HWND page) {
         finished.store(true);
         PostMessage(frame, WM_NULL, 0, 0);
     });
-    const int result = wizard.PageLoop(page);
+    const int result = wizard.PageLoop(dialog);
     ServeUntilWorkerDone(frame, finished);
     remover.join();
     progressBar.store(nullptr);

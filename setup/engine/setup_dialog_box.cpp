@@ -1,6 +1,7 @@
 #include "setup/engine/setup_dialog_box.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
@@ -8,7 +9,9 @@
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/logit.h"
+#include "vostel/ui/datadialog_push.h"
 #include "vostel/ui/ui_start.h"
+#include "vostel/ui/window.h"
 
 namespace setup {
 
@@ -24,18 +27,57 @@ LRESULT Hline3DProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-RECT ChildRect(HWND frame, int id) {
-    RECT r{};
-    HWND child = GetDlgItem(frame, id);
-    if (!child) return r;
-    GetWindowRect(child, &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    MapWindowPoints(nullptr, frame, corners, 2);
-    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
+// A page of the wizard: a data-bound dialog whose Enter means Next, whose Cancel is the frame's,
+// and whose own buttons never end it (they run their push item or the page's command handler).
+class SETUPPAGE : public DATADIALOG {
+public:
+    SETUPPAGE(SETUPDIALOGBOX& wizard, int templateId, HINSTANCE module)
+        : DATADIALOG(templateId, wizard.Frame(), module), wizard_(wizard) {}
 
-SETUPDIALOGBOX* FromFrame(HWND hwnd) {
-    return reinterpret_cast<SETUPDIALOGBOX*>(GetWindowLongPtr(hwnd, DWLP_USER));
+    INT_PTR DlgProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_COMMAND) return DATADIALOG::DlgProc(message, wParam, lParam);
+        const int id = LOWORD(wParam);
+        if (id == IDOK) {
+            wizard_.EndPage(IDC_NEXT);
+            return TRUE;
+        }
+        if (id == IDCANCEL) {
+            SendMessage(wizard_.Frame(), WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        }
+        if (HIWORD(wParam) != BN_CLICKED) return DATADIALOG::DlgProc(message, wParam, lParam);
+        HWND sender = lParam ? reinterpret_cast<HWND>(lParam) : GetDlgItem(hWnd, id);
+        if (BoundPushItem(id)) return DATADIALOG::DlgProc(message, wParam, lParam);
+        // Check boxes and radio buttons update the rules that depend on them; a plain push
+        // button is the page's own command and must not dismiss the page.
+        if (!WINDOW(sender).IsPushbutton()) DATADIALOG::DlgProc(message, wParam, lParam);
+        wizard_.PageCommand(id);
+        return TRUE;
+    }
+
+private:
+    bool BoundPushItem(int id) const {
+        for (int i = 0; i < NumItems(); ++i) {
+            if (GetItem(i)->GetId() == id && dynamic_cast<PUSHDATADIALOGITEM*>(GetItem(i))) return true;
+        }
+        return false;
+    }
+
+    SETUPDIALOGBOX& wizard_;
+};
+
+// Where the page's focus goes first: the first enabled tab stop that is not an automatic radio
+// button, or the first checked box or button, whichever comes first.
+HWND FirstFocus(HWND page) {
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
+        const auto style = static_cast<DWORD>(GetWindowLongPtr(child, GWL_STYLE));
+        const bool button = WINDOW(child).IsClass(WC_BUTTON);
+        const bool autoRadio = button && (style & 0x0F) == BS_AUTORADIOBUTTON;
+        if ((style & WS_TABSTOP) && !autoRadio) return child;
+        if (button && SendMessage(child, BM_GETCHECK, 0, 0) == BST_CHECKED) return child;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -54,36 +96,32 @@ void SETUPDIALOGBOX::SetDriven(bool value) {
 }
 
 SETUPDIALOGBOX::SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, int subtitleFontSize)
-    : subtitleFontSize_(subtitleFontSize),
+    : DATADIALOGBOX(IDD_WIZARD, nullptr, Startup().resourceLibrary),
+      subtitleFontSize_(subtitleFontSize),
       caption_(caption ? caption : ""),
       cancelQuestion_(cancelQuestion ? cancelQuestion : "") {
-    halvo::ui::StartWindowSystem();
+    if (!hWnd) return;
     RegisterHline3D();
-    frame_ = CreateDialogParam(Startup().resourceLibrary, MAKEINTRESOURCE(IDD_WIZARD), nullptr, FrameProc,
-                               reinterpret_cast<LPARAM>(this));
-    AssertMsg(frame_ != nullptr, "this->hWnd", "setupdialog", __LINE__, nullptr, 0);
-    if (!frame_) return;
-    SetWindowText(frame_, caption_.c_str());
-    ShowWindow(GetDlgItem(frame_, IDC_PLACEHOLDER), SW_HIDE);
-    line1_ = CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, frame_,
+    SetWindowText(hWnd, caption_.c_str());
+    ShowWindow(GetDlgItem(hWnd, IDC_PLACEHOLDER), SW_HIDE);
+    line1_ = CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, hWnd,
                             reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kLineTop)), nullptr, nullptr);
     line2_ =
-        CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, frame_,
+        CreateWindowEx(0, kHline3DClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 2, hWnd,
                        reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kLineBottom)), nullptr, nullptr);
     PlaceLines();
 }
 
 SETUPDIALOGBOX::~SETUPDIALOGBOX() {
-    if (frame_) DestroyWindow(frame_);
     if (titleFont_) DeleteObject(titleFont_);
     if (subtitleFont_) DeleteObject(subtitleFont_);
     if (whiteBrush_) DeleteObject(whiteBrush_);
 }
 
 void SETUPDIALOGBOX::PlaceLines() {
-    const RECT header = ChildRect(frame_, IDC_HEADER_AREA);
-    const RECT page = ChildRect(frame_, IDC_PAGE_AREA);
-    const RECT back = ChildRect(frame_, IDC_BACK);
+    const RECT header = halvo::ui::ClientRectOf(hWnd, GetDlgItem(hWnd, IDC_HEADER_AREA));
+    const RECT page = halvo::ui::ClientRectOf(hWnd, GetDlgItem(hWnd, IDC_PAGE_AREA));
+    const RECT back = halvo::ui::ClientRectOf(hWnd, GetDlgItem(hWnd, IDC_BACK));
     const int width = header.right - header.left;
     MoveWindow(line1_, header.left, header.bottom - 1, width, 2, TRUE);
     MoveWindow(line2_, header.left, page.bottom + (back.top - page.bottom) / 4, width, 2, TRUE);
@@ -91,13 +129,13 @@ void SETUPDIALOGBOX::PlaceLines() {
 
 void SETUPDIALOGBOX::SetTitle(const std::string& text) {
     if (!titleFont_) titleFont_ = CreatePointFont("Arial", 9, FW_BOLD, FALSE);
-    HWND title = GetDlgItem(frame_, IDC_PAGE_TITLE);
+    HWND title = GetDlgItem(hWnd, IDC_PAGE_TITLE);
     SendMessage(title, WM_SETFONT, reinterpret_cast<WPARAM>(titleFont_), TRUE);
     SetWindowText(title, text.c_str());
 }
 
 void SETUPDIALOGBOX::SetSubtitle(const std::string& text) {
-    HWND subtitle = GetDlgItem(frame_, IDC_PAGE_SUBTITLE);
+    HWND subtitle = GetDlgItem(hWnd, IDC_PAGE_SUBTITLE);
     if (subtitleFontSize_ != -1) {
         if (!subtitleFont_) subtitleFont_ = CreatePointFont("Arial", subtitleFontSize_, FW_BOLD, FALSE);
         SendMessage(subtitle, WM_SETFONT, reinterpret_cast<WPARAM>(subtitleFont_), TRUE);
@@ -105,123 +143,96 @@ void SETUPDIALOGBOX::SetSubtitle(const std::string& text) {
     SetWindowText(subtitle, text.c_str());
 }
 
-INT_PTR SETUPDIALOGBOX::FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-        return TRUE;
-    }
-    SETUPDIALOGBOX* self = FromFrame(hwnd);
-    if (!self) return FALSE;
-    switch (msg) {
+INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
         case WM_COMMAND: {
             int id = LOWORD(wParam);
             if (id == IDOK) id = IDC_NEXT;  // Enter means Next
             if (id == IDC_BACK || id == IDC_NEXT) {
-                if (IsWindowEnabled(GetDlgItem(hwnd, id)) && IsWindowVisible(GetDlgItem(hwnd, id)))
-                    self->EndPage(id);
+                if (IsWindowEnabled(GetDlgItem(hWnd, id)) && IsWindowVisible(GetDlgItem(hWnd, id))) EndPage(id);
                 return TRUE;
             }
             if (id == IDCANCEL) {
-                if (IsWindowEnabled(GetDlgItem(hwnd, IDCANCEL))) self->EndPage(kResultCancel);
+                if (IsWindowEnabled(GetDlgItem(hWnd, IDCANCEL))) EndPage(kResultCancel);
                 return TRUE;
             }
-            return FALSE;
+            return DATADIALOGBOX::DlgProc(message, wParam, lParam);
         }
         case WM_CLOSE:
-            if (IsWindowEnabled(GetDlgItem(hwnd, IDCANCEL))) self->EndPage(kResultCancel);
+            if (IsWindowEnabled(GetDlgItem(hWnd, IDCANCEL))) EndPage(kResultCancel);
             return TRUE;
         case WM_SETUP_FOCUS: {
-            HWND target = GetDlgItem(hwnd, static_cast<int>(wParam));
-            if (!target && self->Page()) target = GetDlgItem(self->Page(), static_cast<int>(wParam));
+            HWND target = GetDlgItem(hWnd, static_cast<int>(wParam));
+            if (!target && Page()) target = GetDlgItem(Page(), static_cast<int>(wParam));
             if (target) SetFocus(target);
             return TRUE;
         }
         case WM_SETUP_ENDPAGE:
-            self->ended_ = static_cast<int>(wParam);
+            ended_ = static_cast<int>(wParam);
             return TRUE;
         case WM_CTLCOLORSTATIC: {
             // The header is white: title, subtitle and icon.
             const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
             if (id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE && id != IDC_HEADER_ICON) return FALSE;
-            if (!self->whiteBrush_) self->whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
-            return reinterpret_cast<INT_PTR>(self->whiteBrush_);
+            if (!whiteBrush_) whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
+            return reinterpret_cast<INT_PTR>(whiteBrush_);
         }
         default:
-            return FALSE;
+            return DATADIALOGBOX::DlgProc(message, wParam, lParam);
     }
-}
-
-INT_PTR SETUPDIALOGBOX::PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        SetWindowLongPtr(hwnd, DWLP_USER, lParam);
-        return TRUE;
-    }
-    SETUPDIALOGBOX* self = reinterpret_cast<SETUPDIALOGBOX*>(GetWindowLongPtr(hwnd, DWLP_USER));
-    if (!self) return FALSE;
-    if (msg == WM_COMMAND) {
-        const int id = LOWORD(wParam);
-        if (id == IDOK) {
-            self->EndPage(IDC_NEXT);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            SendMessage(self->frame_, WM_COMMAND, IDCANCEL, 0);
-            return TRUE;
-        }
-        if (HIWORD(wParam) == BN_CLICKED && self->pageCommand_) self->pageCommand_(id);
-        return TRUE;
-    }
-    return FALSE;
 }
 
 void SETUPDIALOGBOX::EndPage(int button) {
-    PostMessage(frame_, WM_SETUP_ENDPAGE, static_cast<WPARAM>(button), 0);
+    PostMessage(hWnd, WM_SETUP_ENDPAGE, static_cast<WPARAM>(button), 0);
 }
 
-HWND SETUPDIALOGBOX::CreatePage(const SETUPSTEP& step) {
-    HWND page =
-        CreateDialogParam(Startup().resourceLibrary, MAKEINTRESOURCE(static_cast<unsigned>(step.templateId)),
-                          frame_, PageProc, reinterpret_cast<LPARAM>(this));
-    if (!page) return nullptr;
-    SetWindowLongPtr(page, GWLP_ID, step.templateId);
-    SetWindowLongPtr(page, GWL_EXSTYLE, GetWindowLongPtr(page, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-    const RECT area = ChildRect(frame_, IDC_PAGE_AREA);
-    MoveWindow(page, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-    ShowWindow(page, SW_SHOW);
+DATADIALOG* SETUPDIALOGBOX::CreatePage(const SETUPSTEP& step) {
+    auto* page = new SETUPPAGE(*this, step.templateId, Startup().resourceLibrary);
+    if (!page->hWnd) {
+        delete page;
+        return nullptr;
+    }
+    halvo::ui::EmbedPage(page, hWnd);
+    SetWindowLongPtr(page->hWnd, GWLP_ID, step.templateId);
+    const RECT area = halvo::ui::ClientRectOf(hWnd, GetDlgItem(hWnd, IDC_PAGE_AREA));
+    MoveWindow(page->hWnd, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+    ShowWindow(page->hWnd, SW_SHOW);
     return page;
 }
 
-int SETUPDIALOGBOX::PageLoop(HWND page) {
-    ShowWindow(frame_, SW_SHOW);
-    // Focus: the first enabled tab stop of the page, else the button the frame shows for going on.
-    HWND first = GetNextDlgTabItem(page, nullptr, FALSE);
-    if (first && IsWindowEnabled(first)) SetFocus(first);
+int SETUPDIALOGBOX::PageLoop(DATADIALOG& page) {
+    ShowWindow(hWnd, SW_SHOW);
+    page.SetSave(1);
+    page.ValuesToDialog();
+    page.UpdateAllRules();
+    if (HWND first = FirstFocus(page.hWnd)) SetFocus(first);
     ended_ = -2;
     pageSerial_.fetch_add(1);
     if (!driven.load() && !winsys::SomeoneToAnswer(caption_)) {
         // Nobody sees the wizard and nobody drives it: never wait for a click that can't come.
         winsys::NobodyToAnswer("wizard page", caption_,
-                               GetWindowTextString(GetDlgItem(frame_, IDC_PAGE_TITLE)), "Cancel");
+                               GetWindowTextString(GetDlgItem(hWnd, IDC_PAGE_TITLE)), "Cancel");
         return kResultCancel;
     }
     inPageLoop_.store(true);
     MSG msg;
     while (ended_ == -2 && GetMessage(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_SETUP_ENDPAGE && msg.hwnd == frame_) {
+        if (msg.message == WM_SETUP_ENDPAGE && msg.hwnd == hWnd) {
             ended_ = static_cast<int>(msg.wParam);
             break;
         }
-        if (!IsDialogMessage(frame_, &msg)) {
+        if (!IsDialogMessage(hWnd, &msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
     }
     inPageLoop_.store(false);
+    page.DialogToValues();
     return ended_ == -2 ? kResultCancel : ended_;
 }
 
 int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
-    if (!frame_) return 0;
+    if (!hWnd) return 0;
     int i = 0;
     // A first step that skips goes forward, not back to a cancel.
     int previous = IDC_NEXT;
@@ -235,15 +246,15 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
         currentStep_.store(step.idstep);
         SetTitle(SetupString(static_cast<unsigned>(step.title)).CStr());
         SetSubtitle(SetupString(static_cast<unsigned>(step.subtitle)).CStr());
-        HWND page = CreatePage(step);
+        std::unique_ptr<DATADIALOG> page(CreatePage(step));
         if (!page) {
             AssertMsg(0, "this->pSubDlg", "setupdialog", __LINE__, nullptr, 0);
             return 0;
         }
-        page_.store(page);
-        HWND back = GetDlgItem(frame_, IDC_BACK);
-        HWND next = GetDlgItem(frame_, IDC_NEXT);
-        HWND cancel = GetDlgItem(frame_, IDCANCEL);
+        page_.store(page->hWnd);
+        HWND back = GetDlgItem(hWnd, IDC_BACK);
+        HWND next = GetDlgItem(hWnd, IDC_NEXT);
+        HWND cancel = GetDlgItem(hWnd, IDCANCEL);
         EnableWindow(back, TRUE);
         EnableWindow(next, TRUE);
         EnableWindow(cancel, TRUE);
@@ -264,16 +275,16 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
 
         auto* hookData = reinterpret_cast<void*>(reinterpret_cast<std::intptr_t>(step.page));
         if (hook_)
-            hook_(5, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page),
+            hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
                   step.userData, hookData);
         pageCommand_ = nullptr;
-        int result = step.page ? step.page(*this, page) : PageLoop(page);
+        int result = step.page ? step.page(*this, *page) : PageLoop(*page);
         if (hook_)
-            hook_(6, step.idstep, reinterpret_cast<const char*>(frame_), reinterpret_cast<const char*>(page),
+            hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
                   result, hookData);
         pageCommand_ = nullptr;
         page_.store(nullptr);
-        DestroyWindow(page);
+        page.reset();
 
         if (result == kResultSkip) result = previous;
         if (result == IDC_BACK) {

@@ -1,8 +1,8 @@
-// SETUPDIALOGBOX: the wizard frame of setup (template 10702 of the language library) with its
-// white header (title, subtitle, icon), the page area, the two 3-D lines (HLINE3D) and the
-// Back/Next/Cancel buttons, and the walk through a table of steps. Each step's page is a child
-// dialog over the page area; its page function fills it, runs the page loop and returns the
-// button that ended the page.
+// SETUPDIALOGBOX: the wizard frame of setup (template 10702 of the language library), a
+// data-bound box with its white header (title, subtitle, icon), the page area, the two 3-D lines
+// (HLINE3D) and the Back/Next/Cancel buttons, and the walk through a table of steps. Each step's
+// page is a data-bound dialog over the page area: its page function binds the page's controls to
+// values (items and AutoDisable rules), runs the page loop and returns the button that ended it.
 #pragma once
 
 #include <atomic>
@@ -11,16 +11,18 @@
 
 #include "platform/winsys/winsys.h"
 #include "setup/engine/hook_library.h"
+#include "vostel/ui/datadialog_containers.h"
 
 namespace setup {
 
 inline constexpr UINT WM_SETUP_FOCUS = WM_USER + 9;     // 1033: wParam the control to focus
-inline constexpr UINT WM_SETUP_ENDPAGE = WM_USER + 65;  // 1089: wParam the button that ended the page
+inline constexpr UINT WM_SETUP_ENDPAGE = WM_DIALOG_DISMISS;  // 1089: wParam the button that ended the page
 inline constexpr int kResultSkip = -1;
 inline constexpr int kResultCancel = 0;
 
 class SETUPDIALOGBOX;
-using PAGEFN = int (*)(SETUPDIALOGBOX& wizard, HWND page);
+// Binds the page's controls, runs wizard.PageLoop(page) and returns its button (or kResultSkip).
+using PAGEFN = int (*)(SETUPDIALOGBOX& wizard, DATADIALOG& page);
 
 struct SETUPSTEP {
     int idstep;
@@ -47,10 +49,10 @@ void RegisterHline3D();
 // messages are dropped.
 void ServeUntilWorkerDone(HWND frame, const std::atomic<bool>& finished);
 
-class SETUPDIALOGBOX {
+class SETUPDIALOGBOX : public DATADIALOGBOX {
 public:
     SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, int subtitleFontSize);
-    ~SETUPDIALOGBOX();
+    ~SETUPDIALOGBOX() override;
     SETUPDIALOGBOX(const SETUPDIALOGBOX&) = delete;
     SETUPDIALOGBOX& operator=(const SETUPDIALOGBOX&) = delete;
 
@@ -58,14 +60,23 @@ public:
     // Walks steps up to the step numbered lastStep: 1 when it was left, 0 when cancelled.
     int Run(SETUPSTEP* steps, int lastStep);
 
-    // Shows the frame and the page and runs messages until a button ends the page; returns it.
-    int PageLoop(HWND page);
+    INT_PTR DlgProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Shows the frame, moves the page's values into its controls, puts the focus on its first
+    // control, runs messages until a button ends the page and takes the values back; returns the
+    // button.
+    int PageLoop(DATADIALOG& page);
     // Ends the page loop with the button (posted).
     void EndPage(int button);
-    // A page's own buttons (ids of the page template) go here while its loop runs.
+    // Clicks on the page's own buttons and boxes that no push item is bound to (ids of the page
+    // template) go here while its loop runs.
     void OnPageCommand(std::function<void(int id)> handler) { pageCommand_ = std::move(handler); }
+    void PageCommand(int id) {
+        if (pageCommand_) pageCommand_(id);
+    }
 
-    HWND Frame() const { return frame_; }
+    HWND Frame() const { return hWnd; }
+    // The current page's window (readable from any thread), null between pages.
     HWND Page() const { return page_.load(); }
     int CurrentStep() const { return currentStep_.load(); }
     // Counts pages shown, so a watcher sees a step shown again.
@@ -81,12 +92,9 @@ public:
     static void SetDriven(bool driven);
 
 private:
-    static INT_PTR FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static INT_PTR PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    HWND CreatePage(const SETUPSTEP& step);
+    DATADIALOG* CreatePage(const SETUPSTEP& step);
     void PlaceLines();
 
-    HWND frame_ = nullptr;
     std::atomic<HWND> page_{nullptr};
     HWND line1_ = nullptr;
     HWND line2_ = nullptr;

@@ -12,31 +12,6 @@ namespace {
 
 constexpr const char* kSource = "datadialogs2";
 
-// A page lives inside its container: a child without border or caption that lets the container's
-// keyboard reach its controls.
-void EmbedPage(DATADIALOG* page, HWND container) {
-    if (!page || !page->hWnd) return;
-    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(page->hWnd, GWL_STYLE));
-    if (!(style & WS_CHILD)) {
-        page->RemoveStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME);
-        page->AddStyle(WS_CHILD);
-        SetParent(page->hWnd, container);
-    }
-    page->RemoveStyle(WS_BORDER);
-    page->AddStyleEx(WS_EX_CONTROLPARENT);
-}
-
-// The rectangle of a control in its dialog's client coordinates.
-RECT ClientRectOf(HWND dialog, HWND control) {
-    RECT rect{};
-    if (!control) return rect;
-    GetWindowRect(control, &rect);
-    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
-    ScreenToClient(dialog, &corners[0]);
-    ScreenToClient(dialog, &corners[1]);
-    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
 // The sheet's frame: tab control, OK, Cancel, Apply and Help; Layout sizes it to its pages.
 platform::DialogTemplate SheetFrame() {
     platform::DialogTemplate frame;
@@ -70,6 +45,38 @@ platform::DialogTemplate SheetFrame() {
 }
 
 }  // namespace
+
+namespace halvo::ui {
+
+// A page lives inside its container: a child without border or caption that lets the container's
+// keyboard reach its controls.
+void EmbedPage(DATADIALOG* page, HWND container) {
+    if (!page || !page->hWnd) return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(page->hWnd, GWL_STYLE));
+    if (!(style & WS_CHILD)) {
+        page->RemoveStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME);
+        page->AddStyle(WS_CHILD);
+        SetParent(page->hWnd, container);
+    }
+    page->RemoveStyle(WS_BORDER);
+    page->AddStyleEx(WS_EX_CONTROLPARENT);
+}
+
+// The rectangle of a control in its dialog's client coordinates.
+RECT ClientRectOf(HWND dialog, HWND control) {
+    RECT rect{};
+    if (!control) return rect;
+    GetWindowRect(control, &rect);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    ScreenToClient(dialog, &corners[0]);
+    ScreenToClient(dialog, &corners[1]);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+}  // namespace halvo::ui
+
+using halvo::ui::ClientRectOf;
+using halvo::ui::EmbedPage;
 
 // ---- DATADIALOGBOX
 

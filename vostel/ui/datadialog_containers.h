@@ -144,3 +144,13 @@ private:
     };
     std::vector<BOLDFONT> BoldFonts;
 };
+
+namespace halvo::ui {
+
+// Makes the page a child of the container without border or caption, its controls reachable by
+// the container's keyboard handling.
+void EmbedPage(DATADIALOG* page, HWND container);
+// The control's rectangle in its dialog's client coordinates (empty for no control).
+RECT ClientRectOf(HWND dialog, HWND control);
+
+}  // namespace halvo::ui

@@ -21,7 +21,7 @@ namespace aut = winsys::automation;
 std::vector<int> script;   // the button each page shown returns, in order
 std::vector<int> visited;  // the steps shown
 
-int ScriptedPage(setup::SETUPDIALOGBOX& wizard, HWND) {
+int ScriptedPage(setup::SETUPDIALOGBOX& wizard, DATADIALOG&) {
     visited.push_back(wizard.CurrentStep());
     if (script.empty()) return setup::kResultCancel;
     const int result = script.front();
@@ -117,7 +117,7 @@ TEST_F(WizardWalkTest, FrameLayoutAndLastStepButtons) {
     static std::string cancelText;
     setup::SETUPSTEP steps[] = {
         {7, IDS_FINISH_TITLE, IDS_FINISH_SUBTITLE, IDD_FINISH, 0,
-         [](setup::SETUPDIALOGBOX& w, HWND) {
+         [](setup::SETUPDIALOGBOX& w, DATADIALOG&) {
              back = GetDlgItem(w.Frame(), IDC_BACK);
              next = GetDlgItem(w.Frame(), IDC_NEXT);
              cancel = GetDlgItem(w.Frame(), IDCANCEL);
