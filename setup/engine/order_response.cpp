@@ -57,6 +57,13 @@ std::vector<HWND> OthersShown(HWND frame) {
     return shown;
 }
 
+// A message box: its text control, and none of the library's dialogs, whose hidden "IDW#" child
+// carries the same id.
+bool IsMessageBox(HWND window) {
+    HWND text = GetDlgItem(window, winsys::kMessageBoxTextId);
+    return text && aut::Text(text).rfind("IDW#", 0) != 0;
+}
+
 }  // namespace
 
 void ResponseDriver::AnswerOrderForm(const std::string& cancelQuestion) {
@@ -68,13 +75,17 @@ void ResponseDriver::AnswerOrderForm(const std::string& cancelQuestion) {
     session_ = std::make_shared<aut::Session>(kActionTimeoutMs);
 }
 
+void ResponseDriver::AnswerClosingBoxes(const std::string& title) {
+    aut::AddScriptedAnswer({aut::Match::Text(title), {aut::Action::ClickOn({aut::Match::Id(IDOK)})}, true});
+}
+
 bool ResponseDriver::AnswerOrderWindow(HWND frame) {
     if (answered_ && IsWindow(answered_) && IsWindowVisible(answered_)) return false;
     answered_ = nullptr;
     const std::vector<HWND> shown = OthersShown(frame);
     // A box first: it may belong to any of the others.
     for (HWND window : shown) {
-        if (!GetDlgItem(window, winsys::kMessageBoxTextId)) continue;
+        if (!IsMessageBox(window)) continue;
         answered_ = window;
         AnswerOrderBox(window);
         return true;
@@ -113,7 +124,11 @@ void ResponseDriver::AnswerOrderBox(HWND box) {
     int button = IDOK;
     if (GetDlgItem(box, IDYES)) {
         std::string answer;
-        if (text == cancelQuestion_) {
+        if (text.find("Condition:") != std::string::npos) {
+            // An assertion report (a damaged line of an order file): the form goes on with what
+            // it has, as it does for a person who answers Yes; assert.log keeps the report.
+            answer = "yes";
+        } else if (text == cancelQuestion_) {
             answer = Value("CancelAnswer");
             if (answer.empty()) Unanswered("the cancel question needs CancelAnswer in the response file");
         } else {

@@ -78,6 +78,10 @@ int RunOrderFormSequence(const STRING& responseFile) {
         ShowOrderProblems(s);
         completed = wizard.Run(steps, kOrderLastStep);
         ShowWindow(wizard.Frame(), SW_HIDE);
+        if (unattended) {
+            driver.Stop();
+            driver.AnswerClosingBoxes(endTitle);
+        }
         if (completed) {
             const STRING end = s.delivered
                                    ? ReplaceVariable(SetupString(IDS_ORDER_DELIVERED), "$PROGRAM", appName.c_str())
@@ -89,7 +93,6 @@ int RunOrderFormSequence(const STRING& responseFile) {
             ErrorMsgBox(endTitle.c_str(),
                         ReplaceVariable(SetupString(IDS_ORDER_NOT_SAVED), "$FILE", kOrderSettingsFile).CStr());
         }
-        if (unattended) driver.Stop();
     }
     SetOrderSession(nullptr);
     LOGIT("SETUP::Order %s\n", completed ? (s.delivered ? "delivered" : "finished") : "cancelled");

@@ -48,6 +48,9 @@ public:
     // The wizard is the order form: its pages, and every box, file question and send dialog it
     // shows, are answered from the file; cancelQuestion tells the cancel question from the rules'.
     void AnswerOrderForm(const std::string& cancelQuestion);
+    // After Stop: the boxes titled so that close the order form get OK (answered on the window's
+    // own thread, which no longer runs a wizard for the driver to wait on).
+    void AnswerClosingBoxes(const std::string& title);
 
 private:
     void Drive(SETUPDIALOGBOX& wizard);

@@ -238,7 +238,9 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
     int previous = IDC_NEXT;
     for (;;) {
         SETUPSTEP& step = steps[i];
-        if (step.idstep == 0 || step.idstep == kStepEnd) {
+        // The end marker is step 9 with every other field 0; the order form has a real step 9.
+        const bool endMarker = step.idstep == kStepEnd && step.templateId == 0 && step.page == nullptr;
+        if (step.idstep == 0 || endMarker) {
             AssertMsg(0, "steps[step].idstep!=0", "setupdialog", __LINE__, nullptr, 0);
             return 0;
         }

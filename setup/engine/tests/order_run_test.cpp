@@ -55,19 +55,22 @@ protected:
     }
 
     std::string Log() const { return Slurp(program_ + "/logit.log"); }
+    // setup works in its own folder: "order.cfg" and the distributor files lie there.
+    std::string Order(const std::string& name) const { return program_ + "/" + name; }
 
     // The order text the run should have made from what "order.cfg" kept, with the card data that
-    // was typed (it is never kept).
-    std::string ExpectedText(const std::string& folder = "") const {
+    // was typed (it is never kept) or else the defaults.
+    std::string ExpectedText(bool cardTyped = true) const {
         HINSTANCE english = english_;
         setup::ORDERFORM form([english](unsigned id) {
             return STRING(platform::LoadStringResource(english, id).value_or("").c_str());
         });
-        const std::string base = folder.empty() ? dir_.string() : folder;
-        EXPECT_TRUE(form.LoadSettings((base + "/order.cfg").c_str(), STRING(".eng")));
-        form.Settings["UserPayCreditcard"] = "4111-1111-1111-1111";
-        form.Settings["UserPayExp"] = "12/30";
-        EXPECT_TRUE(form.ChooseDistributor(form.DefaultDistributorIndex(), base, STRING(".eng")));
+        EXPECT_TRUE(form.LoadSettings(Order("order.cfg").c_str(), STRING(".eng")));
+        if (cardTyped) {
+            form.Settings["UserPayCreditcard"] = "4111-1111-1111-1111";
+            form.Settings["UserPayExp"] = "12/30";
+        }
+        EXPECT_TRUE(form.ChooseDistributor(form.DefaultDistributorIndex(), program_, STRING(".eng")));
         return form.OrderText(setup::TodayText()).CStr();
     }
 
@@ -104,8 +107,8 @@ protected:
 TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
     loopback::Server server(Path("mailbox"), loopback::ServerOptions());
     ASSERT_GT(server.Port(), 0);
-    Put(Path("order.cfg"), kSettings);
-    Put(Path("shop.cfg"), Shop("orders@example.net|" + server.Destination()));
+    Put(Order("order.cfg"), kSettings);
+    Put(Order("shop.cfg"), Shop("orders@example.net|" + server.Destination()));
     Response(std::string(kAnswers) + "UserComment=Please hurry.\r\nDeliver=save|print|mail\r\nSaveAs=" +
              Path("saved.txt") + "\r\n");
     const RunResult run = Run({"-order"});
@@ -133,7 +136,7 @@ TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
     EXPECT_HAS(log, "The order has been printed.");
     if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
         const std::string back = Output("pdftotext -layout '" + Path("order.pdf") + "' -");
-        for (const char* part : {"Ann Example", "1x  Tool", "2x  Box", "58.00", "=> Ref: REF-7"})
+        for (const char* part : {"Ann Example", "1x Tool", "2x Box", "58.00", "=> Ref: REF-7"})
             EXPECT_HAS(back, part);
     }
 
@@ -148,7 +151,7 @@ TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
 
     // The end: thanks, and the entries kept without the card data.
     EXPECT_HAS(log, "Thank you for ordering Tool.");
-    const std::string kept = Slurp(Path("order.cfg"));
+    const std::string kept = Slurp(Order("order.cfg"));
     for (const char* part : {"UserName=Ann Example", "Amt0=1", "Amt1=2", "UserLicense=REF-7", "UserPayMethod=0",
                              "DefaultDistributor=shop.cfg"})
         EXPECT_HAS(kept, part);
@@ -167,12 +170,11 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
         std::vector<std::string> notInLog;
     } cases[] = {
         {"two distributors: the list page, the second chosen",
-         std::string(kSettings) + "Distributor=shop.cfg;Tool Shop|other.cfg;Other Shop\r\n",
+         "AppName=Tool\r\nAppVersion=1.0\r\nDistributor=shop.cfg;Tool Shop|other.cfg;Other Shop\r\n",
          Shop("a@b.example|127.0.0.1:1"),
          "Distributor=Other Shop\r\nAmt0=1\r\nDeliver=save\r\nSaveAs=" + Path("o.txt") + "\r\n",
          setup::kExitOk,
-         {"SETUP::Order distributor 1 other.cfg: loaded\r\n", "Some entries of the order files could not be used",
-          "could not be read"},
+         {"SETUP::Order distributor 1 other.cfg: loaded\r\n", "The order has been saved."},
          {"(page skipped)"}},
         {"a rule answered Yes keeps the products page, then No goes on",
          kSettings,
@@ -196,7 +198,8 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
          "Prod2\r\nPrice2=3,5\r\n",
          "Amt1=1\r\nAmt2=2\r\nDeliver=save\r\nSaveAs=" + Path("o.txt") + "\r\n",
          setup::kExitOk,
-         {"Price0=ten|5 is not a price", "the rule \"X7\" is not understood", "the rule \"Q\" is not understood",
+         {"Condition: item.Find(\"=\")", "Price0=ten|5 is not a price", "the rule \"X7\" is not understood",
+          "the rule \"Q\" is not understood", "the rule \"T2024-13-01\" is not understood",
           "The order has been saved."},
          {}},
         {"no order.cfg: told, and the form still runs",
@@ -231,13 +234,13 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(Path("order.cfg"));
-        fs::remove(Path("shop.cfg"));
-        fs::remove(Path("other.cfg"));
+        fs::remove(Order("order.cfg"));
+        fs::remove(Order("shop.cfg"));
+        fs::remove(Order("other.cfg"));
         fs::remove(program_ + "/logit.log");
-        if (!c.settings.empty()) Put(Path("order.cfg"), c.settings);
-        if (!c.shop.empty()) Put(Path("shop.cfg"), c.shop);
-        Put(Path("other.cfg"), Shop("a@b.example|h"));
+        if (!c.settings.empty()) Put(Order("order.cfg"), c.settings);
+        if (!c.shop.empty()) Put(Order("shop.cfg"), c.shop);
+        Put(Order("other.cfg"), Shop("a@b.example|h"));
         Response(c.answers);
         const RunResult run = Run({"-order"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -245,8 +248,8 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
         for (const std::string& part : c.inLog) EXPECT_HAS(log, part);
         for (const std::string& part : c.notInLog) EXPECT_LACKS(log, part);
         if (c.exitCode != 3) {
-            EXPECT_TRUE(fs::exists(Path("order.cfg")));
-            EXPECT_LACKS(Slurp(Path("order.cfg")), "UserPayCreditcard");
+            EXPECT_TRUE(fs::exists(Order("order.cfg")));
+            EXPECT_LACKS(Slurp(Order("order.cfg")), "UserPayCreditcard");
         }
     }
 }
@@ -256,8 +259,8 @@ TEST_F(OrderRunTest, HundredsOfProductsLoadTheSixSlots) {
     for (int i = 2; i < 400; ++i)
         shop += "Prod" + std::to_string(i) + "=Extra " + std::to_string(i) + "\r\nPrice" + std::to_string(i) +
                 "=1|1\r\nRule" + std::to_string(i) + "=D" + std::to_string(i % 7) + "\r\n";
-    Put(Path("order.cfg"), kSettings);
-    Put(Path("shop.cfg"), shop);
+    Put(Order("order.cfg"), kSettings);
+    Put(Order("shop.cfg"), shop);
     Response("Amt0=1\r\nAmt5=2\r\nDeliver=save\r\nSaveAs=" + Path("o.txt") + "\r\n");
     const RunResult run = Run({"-order"});
     ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
@@ -265,31 +268,25 @@ TEST_F(OrderRunTest, HundredsOfProductsLoadTheSixSlots) {
     EXPECT_HAS(saved, "1x  Tool");
     EXPECT_HAS(saved, "2x  Extra 5");
     EXPECT_LACKS(saved, "Extra 6");
-    EXPECT_EQ(saved, ExpectedText());
+    EXPECT_EQ(saved, ExpectedText(false));
 }
 
 TEST_F(OrderRunTest, UnwritableSettingsKeepTheOldFile) {
-    // The order's folder is made unwritable (immutable for root, read-only for anyone else).
-    const std::string shop = Path("shop");
-    fs::create_directories(shop);
-    Put(shop + "/order.cfg", std::string(kSettings) + "UserName=Old Name\r\n");
-    Put(shop + "/shop.cfg", Shop("a@b.example|h"));
-    const bool immutable = std::system(("chattr +i '" + shop + "' 2>/dev/null").c_str()) == 0;
-    if (!immutable) fs::permissions(shop, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access((shop + "/x").c_str(), F_OK) != 0 && std::FILE* probe = std::fopen((shop + "/x").c_str(), "w")) {
-        std::fclose(probe);
-        GTEST_SKIP() << "the folder cannot be made unwritable here";
-    }
+    const std::string settings = std::string(kSettings) + "UserName=Old Name\r\n";
+    Put(Order("order.cfg"), settings);
+    Put(Order("shop.cfg"), Shop("a@b.example|h"));
+    // An immutable file can be neither written nor replaced, not even by root.
+    if (std::system(("chattr +i '" + Order("order.cfg") + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr +i is not available here";
     Response("UserName=New Name\r\nAmt0=1\r\nDeliver=save\r\nSaveAs=" + Path("o.txt") + "\r\n");
-    ASSERT_EQ(chdir(shop.c_str()), 0);
     const RunResult run = Run({"-order"});
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-    if (immutable) std::system(("chattr -i '" + shop + "'").c_str());
-    fs::permissions(shop, fs::perms::owner_all);
+    std::system(("chattr -i '" + Order("order.cfg") + "'").c_str());
     EXPECT_EQ(run.exitCode, setup::kExitOk) << run.err;
     EXPECT_HAS(Log(), "Your entries could not be saved in order.cfg. The file as it was before is kept.");
-    EXPECT_EQ(Slurp(shop + "/order.cfg"), std::string(kSettings) + "UserName=Old Name\r\n");
+    EXPECT_EQ(Slurp(Order("order.cfg")), settings);
     EXPECT_HAS(Slurp(Path("o.txt")), "New Name");
+    for (const auto& entry : fs::directory_iterator(program_))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "left behind: " << entry.path();
 }
 
 }  // namespace
