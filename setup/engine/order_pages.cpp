@@ -15,7 +15,6 @@
 #include "vostel/ui/askfilename.h"
 #include "vostel/ui/datadialog_items.h"
 #include "vostel/ui/datadialog_push.h"
-#include "vostel/ui/fonts.h"
 
 namespace setup {
 
@@ -70,6 +69,31 @@ void SetText(HWND page, int id, const std::string& text) {
 HWND NextButton(SETUPDIALOGBOX& wizard) {
     return GetDlgItem(wizard.Frame(), IDC_NEXT);
 }
+
+// A font of its own on a control while the page runs; the control gets its old font back before
+// this one is deleted.
+class ControlFont {
+public:
+    ControlFont() = default;
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
+    ~ControlFont() {
+        if (!font_) return;
+        SendMessage(control_, WM_SETFONT, reinterpret_cast<WPARAM>(old_), FALSE);
+        DeleteObject(font_);
+    }
+    void Set(HWND control, const char* face, int pointSize, LONG weight) {
+        control_ = control;
+        old_ = reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+        font_ = CreatePointFont(face, pointSize, weight, FALSE);
+        SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+
+private:
+    HWND control_ = nullptr;
+    HFONT old_ = nullptr;
+    HFONT font_ = nullptr;
+};
 
 // Copies of settings bound to a page's controls; they go back into the settings once the page
 // has taken its values back (a cancelled page leaves them as they were).
@@ -182,12 +206,14 @@ int ProductsPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     OrderSession& s = Session();
     HWND window = page.GetHandle();
     TellExpiredPriceList(s);
-    SetText(window, IDC_ORDER_PRICES_IN, Text(IDS_ORDER_PRICES_IN) + " (" + DistributorValue("Currency") + ")");
+    SetText(window, IDC_ORDER_PRICES_IN,
+            Text(IDS_ORDER_PRICES_IN) + " (" + DistributorValue("Currency") + ")");
     STRING amounts[kOrderProducts];
     for (int i = 0; i < kOrderProducts; ++i) {
         const OrderProduct& product = s.form.Products[i];
         if (!product.present) {
-            for (int id : {IDC_ORDER_PRODUCT0, IDC_ORDER_PRICE0, IDC_ORDER_AMOUNT0}) Show(window, id + i, false);
+            for (int id : {IDC_ORDER_PRODUCT0, IDC_ORDER_PRICE0, IDC_ORDER_AMOUNT0})
+                Show(window, id + i, false);
             continue;
         }
         SetText(window, IDC_ORDER_PRODUCT0 + i, product.name);
@@ -228,13 +254,17 @@ int LicencePage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
 // ---- 6 Address.
 int AddressPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     static const std::pair<int, const char*> kFields[] = {
-        {IDC_ORDER_NAME, "UserName"},       {IDC_ORDER_ADDRESS1, "UserAddress1"}, {IDC_ORDER_ADDRESS2, "UserAddress2"},
-        {IDC_ORDER_CITY, "UserCity"},       {IDC_ORDER_COUNTRY, "UserCountry"},   {IDC_ORDER_PHONE, "UserPhone"},
-        {IDC_ORDER_FAX, "UserFax"},         {IDC_ORDER_EMAIL, "UserEmail"},
+        {IDC_ORDER_NAME, "UserName"},         {IDC_ORDER_ADDRESS1, "UserAddress1"},
+        {IDC_ORDER_ADDRESS2, "UserAddress2"}, {IDC_ORDER_CITY, "UserCity"},
+        {IDC_ORDER_COUNTRY, "UserCountry"},   {IDC_ORDER_PHONE, "UserPhone"},
+        {IDC_ORDER_FAX, "UserFax"},           {IDC_ORDER_EMAIL, "UserEmail"},
     };
     SettingCopies copies;
     for (const auto& [id, key] : kFields)
-        page.AddItem(new ENTRYDATADIALOGITEM(id, copies(key), id == IDC_ORDER_NAME ? 70 : id == IDC_ORDER_EMAIL ? 80 : 60));
+        page.AddItem(new ENTRYDATADIALOGITEM(id, copies(key),
+                                             id == IDC_ORDER_NAME    ? 70
+                                             : id == IDC_ORDER_EMAIL ? 80
+                                                                     : 60));
     const int result = wizard.PageLoop(page);
     copies.Store();
     return result;
@@ -268,8 +298,10 @@ int PaymentPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     }
     page.AutoDisable(IDC_ORDER_ACCOUNT, IDC_ORDER_PAY0 + 4, DATADIALOG::IfNotSet);
     page.AutoDisable(IDC_ORDER_BANK, IDC_ORDER_PAY0 + 4, DATADIALOG::IfNotSet);
-    page.AutoDisable(IDC_ORDER_TRANSFER_NOTE, IDC_ORDER_PAY0 + 2, DATADIALOG::IfNotSet | DATADIALOG::HideInstead);
-    page.AutoDisable(IDC_ORDER_BANK_DETAILS, IDC_ORDER_PAY0 + 2, DATADIALOG::IfNotSet | DATADIALOG::HideInstead);
+    page.AutoDisable(IDC_ORDER_TRANSFER_NOTE, IDC_ORDER_PAY0 + 2,
+                     DATADIALOG::IfNotSet | DATADIALOG::HideInstead);
+    page.AutoDisable(IDC_ORDER_BANK_DETAILS, IDC_ORDER_PAY0 + 2,
+                     DATADIALOG::IfNotSet | DATADIALOG::HideInstead);
     const int result = wizard.PageLoop(page);
     copies.Store();
     return result;
@@ -290,7 +322,8 @@ int OrderTextPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     OrderSession& s = Session();
     HWND field = GetDlgItem(page.GetHandle(), IDC_ORDER_FIELD);
     s.orderText = s.form.OrderText(s.today);
-    WINDOWFONT font(field, "Courier New", 8);
+    ControlFont font;
+    font.Set(field, "Courier New", 8, FW_NORMAL);
     SetWindowText(field, s.orderText.CStr());
     return wizard.PageLoop(page);
 }
@@ -325,8 +358,7 @@ STRING PushMail(void*, HWND page, const STRING& value) {
 STRING PushSave(void*, HWND page, const STRING& value) {
     OrderSession& s = Session();
     const char* chosen = AskSaveAsFilename(GetParent(page), Text(IDS_ORDER_SAVE_TITLE).c_str(),
-                                           ProposedOrderFileName(s.form).c_str(),
-                                           ".txt\nText (*.txt)|*.txt");
+                                           ProposedOrderFileName(s.form).c_str(), ".txt\nText (*.txt)|*.txt");
     if (!chosen) return value;
     const std::string path = chosen;
     if (SaveOrderText(path, s.orderText)) {
@@ -365,15 +397,15 @@ bool ShiftOrCtrlHeld() {
 int DeliveryPage(SETUPDIALOGBOX& wizard, DATADIALOG& page) {
     OrderSession& s = Session();
     HWND window = page.GetHandle();
-    WINDOWFONT chooseFont(GetDlgItem(window, IDC_ORDER_CHOOSE), "MS Shell Dlg", 8, FW_BOLD);
-    WINDOWFONT expiredFont;
+    ControlFont chooseFont, expiredFont;
+    chooseFont.Set(GetDlgItem(window, IDC_ORDER_CHOOSE), "MS Shell Dlg", 8, FW_BOLD);
     EnableWindow(NextButton(wizard), FALSE);
     if (s.expired && !ShiftOrCtrlHeld()) {
         HWND note = GetDlgItem(window, IDC_ORDER_EXPIRED);
         const STRING text = ReplaceVariable(STRING(GetWindowTextString(note).c_str()), "$PROG",
                                             s.form.Value("AppName").c_str());
         SetWindowText(note, text.CStr());
-        expiredFont.SetFont(note, "MS Shell Dlg", 8, FW_BOLD);
+        expiredFont.Set(note, "MS Shell Dlg", 8, FW_BOLD);
         Show(window, IDC_ORDER_EXPIRED, true);
         Show(window, IDC_ORDER_CHOOSE, false);
     }
@@ -398,7 +430,8 @@ void SetOrderSession(OrderSession* session) {
 void BuildOrderSteps(SETUPSTEP (&steps)[kOrderSteps]) {
     const SETUPSTEP table[kOrderSteps] = {
         {1, IDS_ORDER_WELCOME_TITLE, IDS_ORDER_WELCOME_TEXT, IDD_ORDER_WELCOME, 0, WelcomePage, 0},
-        {2, IDS_ORDER_DISTRIBUTOR_TITLE, IDS_ORDER_DISTRIBUTOR_TEXT, IDD_ORDER_DISTRIBUTOR, 0, DistributorPage, 0},
+        {2, IDS_ORDER_DISTRIBUTOR_TITLE, IDS_ORDER_DISTRIBUTOR_TEXT, IDD_ORDER_DISTRIBUTOR, 0,
+         DistributorPage, 0},
         {3, IDS_ORDER_ONLINE_TITLE, IDS_ORDER_ONLINE_TEXT, IDD_ORDER_ONLINE, 0, OnlinePage, 0},
         {4, IDS_ORDER_PRODUCTS_TITLE, IDS_ORDER_PRODUCTS_TEXT, IDD_ORDER_PRODUCTS, 0, ProductsPage, 0},
         {5, IDS_ORDER_LICENSE_TITLE, IDS_ORDER_LICENSE_TEXT, IDD_ORDER_LICENSE, 0, LicencePage, 0},

@@ -37,7 +37,8 @@ std::vector<std::string> Fields(const std::string& list) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = list.find('|', start);
-        const std::string field = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string field =
+            list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         if (!field.empty()) fields.push_back(field);
         if (bar == std::string::npos) return fields;
         start = bar + 1;
@@ -93,7 +94,8 @@ bool ResponseDriver::AnswerOrderWindow(HWND frame) {
     for (HWND window : shown) {
         if (GetDlgItem(window, winsys::kFileNameEditId) && GetDlgItem(window, IDOK)) {
             const std::string path = Value("SaveAs");
-            if (path.empty()) Unanswered("the order is to be saved; SaveAs in the response file names the file");
+            if (path.empty())
+                Unanswered("the order is to be saved; SaveAs in the response file names the file");
             answered_ = window;
             LOGIT("SETUP::Response saving as %s\n", path.c_str());
             aut::TypeText(GetDlgItem(window, winsys::kFileNameEditId), path);
@@ -140,7 +142,9 @@ void ResponseDriver::AnswerOrderBox(HWND box) {
         button = Is(answer, "yes") ? IDYES : IDNO;
     }
     LOGIT("SETUP::Response box \"%s\": %s -> %s\n", title.c_str(), text.c_str(),
-          button == IDYES ? "Yes" : button == IDNO ? "No" : "OK");
+          button == IDYES  ? "Yes"
+          : button == IDNO ? "No"
+                           : "OK");
     const aut::Outcome done = aut::Click(GetDlgItem(box, button));
     if (!done) LOGIT("SETUP::Response %s\n", done.message.c_str());
 }
@@ -161,9 +165,10 @@ void ResponseDriver::DeliverOrder(SETUPDIALOGBOX& wizard, HWND page) {
     HWND frame = wizard.Frame();
     HWND next = GetDlgItem(frame, IDC_NEXT);
     for (const std::string& way : Fields(Value("Deliver"))) {
-        const int id = Is(way, "mail") ? IDC_ORDER_MAIL : Is(way, "save") ? IDC_ORDER_SAVE
-                       : Is(way, "print")                               ? IDC_ORDER_PRINT
-                                                                        : 0;
+        const int id = Is(way, "mail")    ? IDC_ORDER_MAIL
+                       : Is(way, "save")  ? IDC_ORDER_SAVE
+                       : Is(way, "print") ? IDC_ORDER_PRINT
+                                          : 0;
         if (id == 0) Unanswered("Deliver=" + way + " is none of mail, save and print");
         LOGIT("SETUP::Response delivering by %s\n", way.c_str());
         aut::Click(GetDlgItem(page, id));
@@ -179,7 +184,8 @@ void ResponseDriver::DeliverOrder(SETUPDIALOGBOX& wizard, HWND page) {
         }
     }
     if (stop_ || wizard.Page() != page) return;
-    if (!aut::Enabled(next)) Unanswered("the order was not delivered: Deliver in the response file names no way that worked");
+    if (!aut::Enabled(next))
+        Unanswered("the order was not delivered: Deliver in the response file names no way that worked");
     aut::Click(next);
 }
 

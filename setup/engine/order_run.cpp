@@ -83,15 +83,16 @@ int RunOrderFormSequence(const STRING& responseFile) {
             driver.AnswerClosingBoxes(endTitle);
         }
         if (completed) {
-            const STRING end = s.delivered
-                                   ? ReplaceVariable(SetupString(IDS_ORDER_DELIVERED), "$PROGRAM", appName.c_str())
-                                   : SetupString(IDS_ORDER_NOT_DELIVERED);
+            const STRING end =
+                s.delivered ? ReplaceVariable(SetupString(IDS_ORDER_DELIVERED), "$PROGRAM", appName.c_str())
+                            : SetupString(IDS_ORDER_NOT_DELIVERED);
             InfoMsgBox(endTitle.c_str(), end.CStr());
         }
         if (!s.form.SaveSettings(kOrderSettingsFile)) {
             LOGIT("SETUP::Order %s could not be saved\n", kOrderSettingsFile);
-            ErrorMsgBox(endTitle.c_str(),
-                        ReplaceVariable(SetupString(IDS_ORDER_NOT_SAVED), "$FILE", kOrderSettingsFile).CStr());
+            ErrorMsgBox(
+                endTitle.c_str(),
+                ReplaceVariable(SetupString(IDS_ORDER_NOT_SAVED), "$FILE", kOrderSettingsFile).CStr());
         }
     }
     SetOrderSession(nullptr);

@@ -2,6 +2,8 @@
 // payment page's rules (which fields take input, what is shown) for every method, and the
 // products page (rows of products without a price hidden, the running total while typing, the
 // amounts kept when going back).
+#include "setup/engine/order_pages.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include "platform/module.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
-#include "setup/engine/order_pages.h"
 #include "setup/engine/setup_state.h"
 #include "setup/resources/setup_ids.h"
 #include "testing/scratch_folder.h"
@@ -92,7 +93,8 @@ protected:
 };
 
 const char* kShop =
-    "Currency=EUR\r\nDistributorBank=Example Bank\r\nProd0=Tool\r\nPrice0=10|5\r\nProd1=Box\r\nPrice1=20|8\r\n"
+    "Currency=EUR\r\nDistributorBank=Example "
+    "Bank\r\nProd0=Tool\r\nPrice0=10|5\r\nProd1=Box\r\nPrice1=20|8\r\n"
     "Prod2=*\r\nPrice2=*\r\nProd3=Gone\r\nPrice3=cheap\r\n";
 
 TEST_F(OrderPagesTest, PaymentFieldsFollowTheMethod) {
@@ -100,7 +102,7 @@ TEST_F(OrderPagesTest, PaymentFieldsFollowTheMethod) {
         int method;
         bool card, account, transferShown;
     } cases[] = {
-        {0, true, false, false}, {1, true, false, false}, {2, false, false, true},
+        {0, true, false, false},  {1, true, false, false}, {2, false, false, true},
         {3, false, false, false}, {4, false, true, false}, {5, false, false, false},
     };
     for (const bool debit : {true, false}) {
@@ -113,7 +115,8 @@ TEST_F(OrderPagesTest, PaymentFieldsFollowTheMethod) {
             HWND page = AwaitPage(wizard, 7);
             ASSERT_NE(page, nullptr);
             auto item = [page](int id) { return GetDlgItem(page, id); };
-            EXPECT_EQ(aut::CheckState(item(IDC_ORDER_PAY0 + (debit ? 4 : 0))), static_cast<UINT>(BST_CHECKED));
+            EXPECT_EQ(aut::CheckState(item(IDC_ORDER_PAY0 + (debit ? 4 : 0))),
+                      static_cast<UINT>(BST_CHECKED));
             EXPECT_EQ(aut::Visible(item(IDC_ORDER_PAY0 + 4)), debit);
             EXPECT_EQ(aut::Visible(item(IDC_ORDER_ACCOUNT)), debit);
             for (const Case& c : cases) {

@@ -109,8 +109,8 @@ TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
     ASSERT_GT(server.Port(), 0);
     Put(Order("order.cfg"), kSettings);
     Put(Order("shop.cfg"), Shop("orders@example.net|" + server.Destination()));
-    Response(std::string(kAnswers) + "UserComment=Please hurry.\r\nDeliver=save|print|mail\r\nSaveAs=" +
-             Path("saved.txt") + "\r\n");
+    Response(std::string(kAnswers) +
+             "UserComment=Please hurry.\r\nDeliver=save|print|mail\r\nSaveAs=" + Path("saved.txt") + "\r\n");
     const RunResult run = Run({"-order"});
     ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err << Log();
     const std::string log = Log();
@@ -152,8 +152,8 @@ TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
     // The end: thanks, and the entries kept without the card data.
     EXPECT_HAS(log, "Thank you for ordering Tool.");
     const std::string kept = Slurp(Order("order.cfg"));
-    for (const char* part : {"UserName=Ann Example", "Amt0=1", "Amt1=2", "UserLicense=REF-7", "UserPayMethod=0",
-                             "DefaultDistributor=shop.cfg"})
+    for (const char* part : {"UserName=Ann Example", "Amt0=1", "Amt1=2", "UserLicense=REF-7",
+                             "UserPayMethod=0", "DefaultDistributor=shop.cfg"})
         EXPECT_HAS(kept, part);
     EXPECT_LACKS(kept, "4111");
     EXPECT_LACKS(kept, "UserPayExp");
@@ -194,7 +194,8 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
          {}},
         {"a bad distributor file: what is valid is loaded, the rest told",
          kSettings,
-         "Currency=EUR\r\nProd0=Tool\r\nPrice0=ten|5\r\nProd1=Box\r\nPrice1=20|8\r\nRule1=X7|Q|T2024-13-01\r\n"
+         "Currency=EUR\r\nProd0=Tool\r\nPrice0=ten|5\r\nProd1=Box\r\nPrice1=20|8\r\nRule1=X7|Q|T2024-13-"
+         "01\r\n"
          "Prod2\r\nPrice2=3,5\r\n",
          "Amt1=1\r\nAmt2=2\r\nDeliver=save\r\nSaveAs=" + Path("o.txt") + "\r\n",
          setup::kExitOk,
@@ -229,7 +230,8 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
          Shop("orders@example.net|127.0.0.1:1"),
          "Amt0=1\r\nUserEmail=ann@example.org\r\nDeliver=mail|save\r\nSaveAs=" + Path("o.txt") + "\r\n",
          setup::kExitOk,
-         {"SETUP::Response sending the mail", "An error occurred", "The order has been saved.", "Thank you for ordering Tool."},
+         {"SETUP::Response sending the mail", "An error occurred", "The order has been saved.",
+          "Thank you for ordering Tool."},
          {"sent by mail"}},
     };
     for (const Case& c : cases) {
