@@ -41,7 +41,7 @@ std::string ResponseDriver::Value(const char* key) {
 
 void ResponseDriver::Unanswered(const std::string& what) {
     winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
-    winsys::NobodyToAnswer("response file", "unattended installation", what, "");
+    winsys::NobodyToAnswer("response file", order_ ? "unattended order form" : "unattended installation", what, "");
     std::_Exit(winsys::kUnansweredExitCode);  // NobodyToAnswer ends the process under Exit; never here
 }
 

@@ -223,7 +223,7 @@ TEST_F(OrderRunTest, EdgeCasesOfTheForm) {
          Shop("a@b.example|h"),
          "Amt0=1\r\n",
          3,
-         {},
+         {"unattended order form", "the order was not delivered"},
          {"Thank you for ordering"}},
         {"a mail that cannot go leaves Next off until saving works",
          kSettings,
