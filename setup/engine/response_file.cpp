@@ -41,7 +41,8 @@ std::string ResponseDriver::Value(const char* key) {
 
 void ResponseDriver::Unanswered(const std::string& what) {
     winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
-    winsys::NobodyToAnswer("response file", order_ ? "unattended order form" : "unattended installation", what, "");
+    winsys::NobodyToAnswer("response file", order_ ? "unattended order form" : "unattended installation",
+                           what, "");
     std::_Exit(winsys::kUnansweredExitCode);  // NobodyToAnswer ends the process under Exit; never here
 }
 
@@ -74,11 +75,22 @@ bool ResponseDriver::RemoveAllAnswered() {
 void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
     SETUPDIALOGBOX::SetDriven(true);
     stop_ = false;
-    thread_ = std::thread([this, &wizard] { Drive(wizard); });
+    driving_ = true;
+    thread_ = std::thread([this, &wizard] {
+        Drive(wizard);
+        driving_ = false;
+    });
 }
 
 void ResponseDriver::Stop() {
     stop_ = true;
+    // The driver may still wait for this thread to take its last click (the one that ended the
+    // wizard or a box after it): serve it instead of waiting for each other.
+    while (driving_.load()) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (thread_.joinable()) thread_.join();
     session_.reset();
     SETUPDIALOGBOX::SetDriven(false);

@@ -67,6 +67,7 @@ private:
     HASH answers_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> driving_{false};
     bool cancelled_ = false;
     bool copyMovesOn_ = false;
     // The order form.
