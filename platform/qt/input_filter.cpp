@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/qt/mirror_widgets.h"
+#include "platform/qt/qt_display_driver.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/message_queue.h"
 #include "platform/winsys/window.h"
@@ -31,9 +32,30 @@ bool Is(HWND hwnd, const char* cls) {
 // a spin box's field, ...).
 QWidget* MirrorOf(QObject* object) {
     for (QObject* o = object; o; o = o->parent()) {
-        if (auto* widget = qobject_cast<QWidget*>(o); widget && HandleOf(widget)) return widget;
+        auto* widget = qobject_cast<QWidget*>(o);
+        if (widget && HandleOf(widget)) return widget;
+        // A window of Qt's own (a print dialog over a program's window) takes its input itself.
+        if (widget && widget->isWindow()) return nullptr;
     }
     return nullptr;
+}
+
+// A person (through the window manager) moved or resized a top-level window: the model takes its
+// new place the way a program's SetWindowPos gives it, so its rectangles stay true.
+void FollowPlacement(QWidget* widget) {
+    HWND hwnd = HandleOf(widget);
+    QtDisplayDriver* driver = CurrentQtDriver();
+    if (!driver || !driver->CanShowToPerson() || !IsWindow(hwnd) || !widget->isVisible() ||
+        widget->property("halvo_closing").toBool())
+        return;
+    RECT model{};
+    GetWindowRect(hwnd, &model);
+    QRect now = widget->geometry();
+    bool moved = now.x() != model.left || now.y() != model.top;
+    bool sized = now.width() != model.right - model.left || now.height() != model.bottom - model.top;
+    if (!moved && !sized) return;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
+    SetWindowPos(hwnd, nullptr, now.x(), now.y(), now.width(), now.height(), flags);
 }
 
 LPARAM Point(int x, int y) {
@@ -279,6 +301,12 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             return Key(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                event->spontaneous() && widget && widget->isWindow() && HandleOf(widget))
+                FollowPlacement(widget);
+            return false;
         case QEvent::Close:
             if (auto* widget = qobject_cast<QWidget*>(watched);
                 widget && widget->isWindow() && HandleOf(widget)) {

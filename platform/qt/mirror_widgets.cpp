@@ -25,7 +25,9 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "platform/qt/canvas.h"
 #include "platform/resources.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/gdi.h"
@@ -172,7 +174,7 @@ QWidget* MakeChild(const WindowInfo& info, QWidget* parent) {
     if (Is(cls, WC_TABCONTROL)) return MakeTabControl(parent);
     if (Is(cls, STATUSCLASSNAME)) return MakeStatusBar(parent);
     // Dialogs inside dialogs (tab pages, property-sheet pages) and the application's own classes.
-    return new QWidget(parent);
+    return new Canvas(parent);
 }
 
 void RefreshItems(QListWidget* list, HWND hwnd) {
@@ -328,19 +330,69 @@ FontFace FontOfWindow(HWND hwnd) {
     return asked;
 }
 
-// The picture behind an icon or bitmap handle: a stock icon as Qt's standard one, else the
-// PNG, BMP or ICO bytes of the module's resource.
+// The picture behind an icon or bitmap handle.
 QPixmap PictureOf(HANDLE image, QWidget* widget) {
     IMAGESOURCE source;
     if (!image || !GetImageSource(image, &source)) return {};
-    if (!source.module && source.id >= IDI_APPLICATION && source.id <= IDI_ASTERISK) {
+    return PictureOfSource(source, widget);
+}
+
+// The colours a control's parent (or a dialog itself) answers WM_CTLCOLOR* with, on the widget:
+// the brush as its background, the context's text colour as its text. Without an answer the
+// widget keeps (or goes back to) the style's colours.
+void ApplyControlColours(HWND hwnd, QWidget* widget, const std::string& cls, DWORD style) {
+    if (!OnOwnThread(hwnd)) return;
+    UINT msg = 0;
+    HWND asked = GetParent(hwnd);
+    bool field = false;
+    if (Is(cls, WC_DIALOG)) {
+        msg = WM_CTLCOLORDLG, asked = hwnd;
+    } else if (!(style & WS_CHILD) || !asked) {
+        return;
+    } else if (Is(cls, WC_STATIC) || (Is(cls, WC_BUTTON) && (style & BS_TYPEMASK) > BS_DEFPUSHBUTTON)) {
+        msg = WM_CTLCOLORSTATIC;
+    } else if (Is(cls, WC_EDIT)) {
+        msg = style & ES_READONLY ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, field = true;
+    } else if (Is(cls, WC_LISTBOX)) {
+        msg = WM_CTLCOLORLISTBOX, field = true;
+    } else {
+        return;
+    }
+    HDC dc = GetDC(hwnd);
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessage(asked, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    COLORREF text = GetTextColor(dc);
+    ReleaseDC(hwnd, dc);
+    COLORREF fill = 0;
+    if (!brush || !GetBrushColor(brush, &fill)) {
+        if (widget->property("halvo_coloured").toBool()) {
+            widget->setPalette(QPalette());
+            widget->setAutoFillBackground(false);
+            widget->setProperty("halvo_coloured", false);
+        }
+        return;
+    }
+    QPalette palette = widget->palette();
+    palette.setColor(field ? QPalette::Base : QPalette::Window, QtColour(fill));
+    palette.setColor(field ? QPalette::Text : QPalette::WindowText, QtColour(text));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setProperty("halvo_coloured", true);
+}
+
+}  // namespace
+
+QPixmap PictureOfSource(const IMAGESOURCE& source, QWidget* widget) {
+    if (!source.module && source.type == IMAGE_ICON && source.id >= IDI_APPLICATION &&
+        source.id <= IDI_ASTERISK) {
         QStyle::StandardPixmap which = source.id == IDI_HAND          ? QStyle::SP_MessageBoxCritical
                                        : source.id == IDI_QUESTION    ? QStyle::SP_MessageBoxQuestion
                                        : source.id == IDI_EXCLAMATION ? QStyle::SP_MessageBoxWarning
                                        : source.id == IDI_ASTERISK    ? QStyle::SP_MessageBoxInformation
                                                                       : QStyle::SP_DesktopIcon;
-        int size = widget->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
-        return widget->style()->standardIcon(which, nullptr, widget).pixmap(size, size);
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
+        return style->standardIcon(which, nullptr, widget).pixmap(size, size);
     }
     platform::ResourceName name =
         source.id ? platform::ResourceName(source.id) : platform::ResourceName(source.name);
@@ -354,7 +406,16 @@ QPixmap PictureOf(HANDLE image, QWidget* widget) {
     return picture;
 }
 
-}  // namespace
+void AskToPaint(HWND hwnd, QWidget* widget) {
+    // A paint that invalidates its own window would otherwise paint again without end.
+    static thread_local std::vector<HWND> painting;
+    if (!dynamic_cast<Canvas*>(widget) || !OnOwnThread(hwnd) || !IsWindowVisible(hwnd)) return;
+    if (std::find(painting.begin(), painting.end(), hwnd) != painting.end()) return;
+    painting.push_back(hwnd);
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    painting.erase(std::find(painting.begin(), painting.end(), hwnd));
+    widget->update();
+}
 
 QFont QtFont(const FontFace& asked) {
     // The dialog font of the original platform is a name for "the system's dialog font".
@@ -389,9 +450,9 @@ QWidget* MakeMirror(const WindowInfo& info, QWidget* parent) {
     if (info.style & WS_CHILD) {
         widget = MakeChild(info, parent);
     } else {
-        widget = new QWidget(parent, (info.style & WS_CAPTION) || Is(info.className, WC_DIALOG)
-                                         ? Qt::Dialog
-                                         : Qt::Window | Qt::FramelessWindowHint);
+        widget = new Canvas(parent, (info.style & WS_CAPTION) || Is(info.className, WC_DIALOG)
+                                        ? Qt::Dialog
+                                        : Qt::Window | Qt::FramelessWindowHint);
         widget->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     widget->setProperty(kHandleProperty,
@@ -463,6 +524,8 @@ void RefreshMirror(HWND hwnd, QWidget* widget) {
     } else {
         RefreshRange(widget, hwnd, cls);
     }
+    ApplyControlColours(hwnd, widget, cls, style);
+    AskToPaint(hwnd, widget);
 }
 
 }  // namespace winsys::qt

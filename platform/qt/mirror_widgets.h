@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <string>
 
 #include "platform/winsys/display_driver.h"
+#include "platform/winsys/gdi.h"
 
 namespace winsys::qt {
 
@@ -22,6 +24,11 @@ void RefreshMirror(HWND hwnd, QWidget* widget);
 QFont QtFont(const FontFace& asked);
 // A caption as a label shows it: "&&" is "&", a single "&" marks the mnemonic and is dropped.
 QString LabelText(const std::string& text);
+// The picture of an icon or bitmap resource (stock icons as Qt's standard ones; null when unreadable).
+QPixmap PictureOfSource(const IMAGESOURCE& source, QWidget* widget);
+// Sends WM_PAINT to a shown window that draws itself (its widget a Canvas), on its own thread only,
+// so what it draws reaches the widget.
+void AskToPaint(HWND hwnd, QWidget* widget);
 // The handle a widget shows, kept on the widget; null for widgets that are no window's.
 HWND HandleOf(const QWidget* widget);
 

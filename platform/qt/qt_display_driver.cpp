@@ -69,16 +69,6 @@ QtDisplayDriver::~QtDisplayDriver() {
     }
 }
 
-template <class Fn>
-void QtDisplayDriver::OnGuiThread(Fn fn) {
-    if (std::this_thread::get_id() == guiThread_) {
-        fn();
-    } else {
-        // Windows of another thread: their widgets still live on the GUI thread.
-        QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
-    }
-}
-
 void QtDisplayDriver::Create(const WindowInfo& info) {
     QWidget* parent = nullptr;
     HWND above = info.parent ? info.parent : info.owner;
@@ -123,7 +113,17 @@ void QtDisplayDriver::WindowDestroyed(HWND hwnd) {
 
 void QtDisplayDriver::WindowMoved(HWND hwnd, const RECT&) {
     OnGuiThread([this, hwnd] {
-        if (QWidget* widget = WidgetOf(hwnd)) Place(hwnd, widget);
+        QWidget* widget = WidgetOf(hwnd);
+        if (!widget) return;
+        QSize before = widget->size();
+        Place(hwnd, widget);
+        if (widget->size() != before) AskToPaint(hwnd, widget);
+    });
+}
+
+void QtDisplayDriver::WindowDrawn(HWND hwnd) {
+    OnGuiThread([this, hwnd] {
+        if (QWidget* widget = WidgetOf(hwnd)) widget->update();
     });
 }
 
@@ -136,6 +136,12 @@ void QtDisplayDriver::WindowShown(HWND hwnd, bool visible) {
         if (QWidget* widget = WidgetOf(hwnd)) {
             RefreshMirror(hwnd, widget);
             widget->setVisible(visible);
+            // Children that draw themselves could not paint while their parent was hidden.
+            if (visible) {
+                for (QWidget* inner : widget->findChildren<QWidget*>()) {
+                    if (HWND child = HandleOf(inner)) AskToPaint(child, inner);
+                }
+            }
         }
     });
 }

@@ -4,9 +4,12 @@
 // GUI thread); hooks called on another thread are queued to it.
 #pragma once
 
+#include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,13 @@ public:
     void WindowShown(HWND hwnd, bool visible) override;
     void StateChanged(HWND hwnd) override;
     void FocusChanged(HWND focus) override;
+    void WindowDrawn(HWND hwnd) override;
+    void NotifyIconChanged(HWND hwnd, UINT id, bool balloonAsked) override;
+
+    // Qt's own menu and choosers for a person (on the GUI thread; elsewhere the model's dialogs).
+    NativeAnswer TrackMenu(HMENU menu, POINT at, HWND owner, UINT_PTR* picked) override;
+    NativeAnswer AskColour(HWND owner, COLORREF* colour) override;
+    NativeAnswer AskFont(HWND owner, LOGFONT* font) override;
 
     FontMetrics MeasureFont(const FontFace& font) override;
     SIZE MeasureText(const FontFace& font, std::string_view text) override;
@@ -49,6 +59,12 @@ public:
     HWND WindowOf(const QWidget* widget) const;
     // Runs Qt's pending events on the GUI thread (tests and loops that are not the model's).
     void ProcessEvents();
+    // The notification-area icon of (hwnd, id), made whether or not the desktop has a tray (shown
+    // only where it has one); null when the program has none.
+    QSystemTrayIcon* TrayIconOf(HWND hwnd, UINT id) const;
+    // Runs the GUI thread's model messages and Qt's events while open() holds (a Qt window of the
+    // driver's own is up); a WM_QUIT taken meanwhile is posted again and ends the wait.
+    void RunWhile(const std::function<bool()>& open);
 
 private:
     template <class Fn>
@@ -60,9 +76,20 @@ private:
     DWORD guiThreadId_ = 0;  // the model's number of the GUI thread
     QThread* guiQThread_ = nullptr;
     std::map<HWND, QPointer<QWidget>> widgets_;
+    std::map<std::pair<HWND, UINT>, std::unique_ptr<QSystemTrayIcon>> trayIcons_;
     std::unique_ptr<InputFilter> filter_;
     std::mutex fontMutex_;
 };
+
+template <class Fn>
+void QtDisplayDriver::OnGuiThread(Fn fn) {
+    if (std::this_thread::get_id() == guiThread_) {
+        fn();
+    } else {
+        // Windows of another thread: their widgets still live on the GUI thread.
+        QMetaObject::invokeMethod(qApp, fn, Qt::QueuedConnection);
+    }
+}
 
 // Creates the QApplication when there is none (false when Qt cannot reach a display) and installs
 // the Qt driver; the previous driver is dropped. The calling thread becomes the GUI thread.

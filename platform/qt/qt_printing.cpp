@@ -107,7 +107,12 @@ std::optional<platform::PrintChoice> QtPrintQuestion(const platform::PrintReques
     }
     if (request.selection) options |= QAbstractPrintDialog::PrintSelection;
     dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // The program's messages keep flowing while the person chooses (a worker's sends to its
+    // windows are served), as under the window system's own dialogs.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.open();
+    driver->RunWhile([&] { return dialog.isVisible(); });
+    if (dialog.result() != QDialog::Accepted) return std::nullopt;
     platform::PrintChoice choice;
     choice.printer = printer->printerName().toStdString();
     choice.description = printer->outputFileName().isEmpty()

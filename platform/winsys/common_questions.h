@@ -74,6 +74,9 @@ std::optional<std::string> BrowseForFolder(HWND owner, const std::string& title,
 // Whether a question shown now would reach someone (a person through the driver, an attached
 // automation session, or a scripted answer that fits the title).
 bool SomeoneToAnswer(const std::string& title);
+// Whether only a person would answer (a driver shows windows to one, and no automation session or
+// scripted answer is there): then the driver's own questions may stand in for the model's dialogs.
+bool OnlyAPersonAnswers(const std::string& title);
 // The nobody-to-answer path shared by every modal question: logs the question, then either
 // returns (Guess) or ends the process (Exit).
 void NobodyToAnswer(const std::string& kind, const std::string& title, const std::string& text,

@@ -10,7 +10,8 @@
 // - dialog base units are those of the dialog's font (8 points: 6 x 13);
 // - the screen is 1920 x 1080, the work area (0, 0, 1920, 1040);
 // - windows have no frame: the client area is the whole window;
-// - nobody answers questions (CanShowToPerson() is false).
+// - nobody answers questions (CanShowToPerson() is false);
+// - it shows no drawing, no notification-area icon, and none of its own questions.
 #pragma once
 
 #include <memory>
@@ -43,6 +44,13 @@ struct FontFace {
     bool italic = false;
 };
 
+// How a question the driver asks itself ended (TrackMenu, AskColour, AskFont).
+enum class NativeAnswer {
+    NotShown,  // the driver has none: the model's own dialog asks
+    Chosen,
+    Cancelled
+};
+
 struct FontMetrics {
     int averageWidth = 6;
     int height = 13;
@@ -68,6 +76,26 @@ public:
     virtual void StateChanged(HWND) {}
     // The focus window of the window's thread changed (null: no window has it now).
     virtual void FocusChanged(HWND /*newFocus*/) {}
+    // The window's drawing changed (read it with winsys::Drawing); called after EndPaint and when
+    // a context that drew on the window is released. A driver that shows drawing sends WM_PAINT
+    // when the window needs painting (shown, resized, InvalidateRect).
+    virtual void WindowDrawn(HWND) {}
+    // A notification-area icon was added, changed or removed (read it with winsys::NotifyIcons;
+    // gone when it is not there); balloonAsked: the program asked for its balloon just now.
+    virtual void NotifyIconChanged(HWND /*window*/, UINT /*id*/, bool /*balloonAsked*/) {}
+
+    // Questions the driver may ask with its own dialogs. The model calls them only when a person,
+    // not automation, answers (OnlyAPersonAnswers) and falls back to its own dialog on NotShown.
+    // A popup menu at a screen point: picked gets the chosen command id.
+    virtual NativeAnswer TrackMenu(HMENU, POINT /*at*/, HWND /*owner*/, UINT_PTR* /*picked*/) {
+        return NativeAnswer::NotShown;
+    }
+    virtual NativeAnswer AskColour(HWND /*owner*/, COLORREF* /*colour: in and out*/) {
+        return NativeAnswer::NotShown;
+    }
+    virtual NativeAnswer AskFont(HWND /*owner*/, LOGFONT* /*font: in and out*/) {
+        return NativeAnswer::NotShown;
+    }
 
     // Measuring.
     virtual FontMetrics MeasureFont(const FontFace& font);

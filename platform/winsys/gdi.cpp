@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/resources.h"
+#include "platform/winsys/drawing.h"
 #include "platform/winsys/model.h"
 #include "platform/winsys/window.h"
 
@@ -33,6 +34,7 @@ struct Object {
     unsigned resourceId = 0;
     HINSTANCE module = nullptr;
     std::string resourceName;
+    std::vector<DrawOp> picture;  // a bitmap: what was drawn into it
 };
 
 struct Context {
@@ -42,12 +44,17 @@ struct Context {
     int backgroundMode = OPAQUE;
     UINT align = TA_LEFT | TA_TOP;
     POINT position;
+    bool drew = false;
 };
+
+// A window that draws through GetDC without ever painting keeps only its latest operations.
+constexpr std::size_t kMostOpsKept = 4096;
 
 struct Table {
     std::mutex mutex;
     std::map<std::uintptr_t, Object> objects;
     std::map<std::uintptr_t, Context> contexts;
+    std::map<HWND, std::vector<DrawOp>> windows;  // each window's drawing
     std::uintptr_t next = 0x100;
 };
 
@@ -100,12 +107,82 @@ auto WithContext(HDC dc, Fn&& fn) {
 
 }  // namespace
 
-FontFace FontOf(HFONT font) {
+namespace {
+FontFace FontOfLocked(HGDIOBJ font) {
     auto value = reinterpret_cast<std::uintptr_t>(font);
     if (!value || IsStock(value) || KindOf(value) != Kind::Font) return FontFace{};
-    std::lock_guard<std::mutex> lock(Objects().mutex);
     auto found = Objects().objects.find(value);
     return found == Objects().objects.end() ? FontFace{} : found->second.font;
+}
+
+Object* ObjectLocked(HGDIOBJ object) {
+    auto found = Objects().objects.find(reinterpret_cast<std::uintptr_t>(object));
+    return found == Objects().objects.end() ? nullptr : &found->second;
+}
+
+// The pen and brush of a context as an operation draws with them (stock ones by their number).
+void PenAndBrushLocked(const Context& context, DrawOp& op) {
+    auto pen = reinterpret_cast<std::uintptr_t>(context.pen);
+    if (Object* object = pen && !IsStock(pen) ? ObjectLocked(context.pen) : nullptr) {
+        op.penColour = object->colour;
+        op.penWidth = std::max(1, object->width);
+        op.penStyle = object->style;
+    }
+    auto brush = reinterpret_cast<std::uintptr_t>(context.brush);
+    op.filled = brush != kNullBrush;
+    op.fillColour = brush == kBlackBrush ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    if (Object* object = brush && !IsStock(brush) ? ObjectLocked(context.brush) : nullptr)
+        op.fillColour = object->colour;
+}
+
+// Keeps an operation with what the context draws into: its memory bitmap, else its window.
+// Returns false for an unknown context.
+bool RecordLocked(HDC dc, DrawOp op) {
+    Context* context = ContextLocked(dc);
+    if (!context) return false;
+    if (context->bitmap) {
+        if (Object* bitmap = ObjectLocked(context->bitmap)) {
+            if (bitmap->picture.size() >= kMostOpsKept)
+                bitmap->picture.erase(bitmap->picture.begin(), bitmap->picture.begin() + kMostOpsKept / 2);
+            bitmap->picture.push_back(std::move(op));
+        }
+        return true;
+    }
+    if (context->window) {
+        std::vector<DrawOp>& ops = Objects().windows[context->window];
+        if (ops.size() >= kMostOpsKept) ops.erase(ops.begin(), ops.begin() + kMostOpsKept / 2);
+        ops.push_back(std::move(op));
+        context->drew = true;
+    }
+    return true;
+}
+
+template <class Fill>
+BOOL Record(HDC dc, DrawOp::Kind kind, Fill&& fill) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    Context* context = ContextLocked(dc);
+    if (!context) return FALSE;
+    DrawOp op;
+    op.kind = kind;
+    if (!fill(*context, op)) return FALSE;
+    return RecordLocked(dc, std::move(op)) ? TRUE : FALSE;
+}
+}  // namespace
+
+FontFace FontOf(HFONT font) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    return FontOfLocked(font);
+}
+
+void ForgetDrawing(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    Objects().windows.erase(hwnd);
+}
+
+std::vector<DrawOp> Drawing(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(Objects().mutex);
+    auto found = Objects().windows.find(hwnd);
+    return found == Objects().windows.end() ? std::vector<DrawOp>{} : found->second;
 }
 
 FontFace WindowFont(HWND hwnd) {
@@ -233,8 +310,41 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
-    std::lock_guard<std::mutex> lock(Objects().mutex);
-    return Objects().contexts.erase(reinterpret_cast<std::uintptr_t>(dc)) ? 1 : 0;
+    HWND drawnOn = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(Objects().mutex);
+        Context* context = ContextLocked(dc);
+        if (!context) return 0;
+        if (context->drew) drawnOn = context->window;
+        Objects().contexts.erase(reinterpret_cast<std::uintptr_t>(dc));
+    }
+    // Drawing outside a paint shows at once, as it would on a screen.
+    if (drawnOn) Driver().WindowDrawn(drawnOn);
+    return 1;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    if (!paint || !IsWindow(hwnd)) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(Objects().mutex);
+        Objects().windows.erase(hwnd);
+    }
+    *paint = PAINTSTRUCT{};
+    paint->hdc = GetDC(hwnd);
+    paint->fErase = TRUE;
+    GetClientRect(hwnd, &paint->rcPaint);
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (!paint) return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(Objects().mutex);
+        if (Context* context = ContextLocked(paint->hdc)) context->drew = false;  // told below
+    }
+    ReleaseDC(hwnd, paint->hdc);
+    if (IsWindow(hwnd)) Driver().WindowDrawn(hwnd);
+    return TRUE;
 }
 
 HDC CreateCompatibleDC(HDC) {
@@ -343,24 +453,103 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
-    return MoveToEx(dc, x, y, nullptr);
+    return Record(dc, DrawOp::Kind::Line, [&](Context& c, DrawOp& op) {
+        PenAndBrushLocked(c, op);
+        op.rect = RECT{c.position.x, c.position.y, x, y};
+        c.position = POINT{x, y};
+        return true;
+    });
 }
 
-BOOL Rectangle(HDC dc, int, int, int, int) {
-    return WithContext(dc, [](Context* c) -> BOOL { return c ? TRUE : FALSE; });
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    return Record(dc, DrawOp::Kind::Rectangle, [&](Context& c, DrawOp& op) {
+        PenAndBrushLocked(c, op);
+        op.rect = RECT{left, top, right, bottom};
+        return true;
+    });
 }
 
-int FillRect(HDC dc, const RECT* rect, HBRUSH) {
-    return WithContext(dc, [&](Context* c) -> int { return c && rect ? 1 : 0; });
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    if (!rect) return 0;
+    COLORREF colour = 0;
+    if (!GetBrushColor(brush, &colour)) return reinterpret_cast<std::uintptr_t>(brush) == kNullBrush ? 1 : 0;
+    return Record(dc, DrawOp::Kind::Fill, [&](Context&, DrawOp& op) {
+        op.rect = *rect;
+        op.filled = true;
+        op.fillColour = colour;
+        return true;
+    });
 }
 
-BOOL TextOut(HDC dc, int, int, LPCSTR text, int length) {
-    return WithContext(dc, [&](Context* c) -> BOOL { return c && (text || length == 0) ? TRUE : FALSE; });
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+    if (!text && length != 0) return FALSE;
+    return Record(dc, DrawOp::Kind::Text, [&](Context& c, DrawOp& op) {
+        op.rect = RECT{x, y, x, y};
+        if (text && length > 0) op.text.assign(text, static_cast<std::size_t>(length));
+        op.font = FontOfLocked(c.font);
+        op.textColour = c.text;
+        op.backColour = c.background;
+        op.opaque = c.backgroundMode == OPAQUE;
+        op.align = c.align;
+        return true;
+    });
 }
 
-BOOL BitBlt(HDC target, int, int, int, int, HDC source, int, int, DWORD) {
+BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD) {
     std::lock_guard<std::mutex> lock(Objects().mutex);
-    return ContextLocked(target) && (!source || ContextLocked(source)) ? TRUE : FALSE;
+    if (!ContextLocked(target) || (source && !ContextLocked(source))) return FALSE;
+    Context* from = source ? ContextLocked(source) : nullptr;
+    Object* bitmap = from && from->bitmap ? ObjectLocked(from->bitmap) : nullptr;
+    if (!bitmap) return TRUE;  // nothing to copy
+    DrawOp op;
+    op.kind = DrawOp::Kind::Image;
+    op.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    op.sourceX = sx;
+    op.sourceY = sy;
+    if (bitmap->module || !bitmap->resourceName.empty() || bitmap->resourceId) {
+        op.hasSource = true;
+        op.source.type = IMAGE_BITMAP;
+        op.source.module = bitmap->module;
+        op.source.id = bitmap->resourceId;
+        std::strncpy(op.source.name, bitmap->resourceName.c_str(), sizeof op.source.name - 1);
+    }
+    op.picture = std::make_shared<const std::vector<DrawOp>>(bitmap->picture);
+    return RecordLocked(target, std::move(op)) ? TRUE : FALSE;
+}
+
+COLORREF GetTextColor(HDC dc) {
+    return WithContext(dc, [](Context* c) -> COLORREF { return c ? c->text : 0xFFFFFFFF; });
+}
+
+COLORREF GetBkColor(HDC dc) {
+    return WithContext(dc, [](Context* c) -> COLORREF { return c ? c->background : 0xFFFFFFFF; });
+}
+
+int GetBkMode(HDC dc) {
+    return WithContext(dc, [](Context* c) { return c ? c->backgroundMode : 0; });
+}
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+        case COLOR_WINDOW:
+        case COLOR_BTNHIGHLIGHT:
+        case COLOR_HIGHLIGHTTEXT:
+            return RGB(255, 255, 255);
+        case COLOR_HIGHLIGHT:
+            return RGB(0, 120, 215);
+        case COLOR_BTNFACE:
+            return RGB(240, 240, 240);
+        case COLOR_BTNSHADOW:
+            return RGB(160, 160, 160);
+        case COLOR_GRAYTEXT:
+            return RGB(109, 109, 109);
+        case COLOR_3DDKSHADOW:
+            return RGB(105, 105, 105);
+        case COLOR_3DLIGHT:
+            return RGB(227, 227, 227);
+        default:  // window and button texts
+            return RGB(0, 0, 0);
+    }
 }
 
 HICON LoadIcon(HINSTANCE module, LPCSTR name) {

@@ -1,7 +1,7 @@
 // Drawing objects and device contexts as state: fonts, brushes, pens and bitmaps remember what
 // was asked for, a context remembers what is selected into it and its colours, and drawing
-// calls succeed without drawing (the display driver draws windows). Text is measured through
-// the driver. Icons come from a module's icon resources or the stock ones.
+// calls are kept as the drawing of the window or memory bitmap (drawing.h) for the display driver
+// to show. Text is measured through the driver. Icons come from a module's icon resources or the stock ones.
 #pragma once
 
 #include "platform/winsys/win_defs.h"
@@ -54,6 +54,20 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // The colour of a solid brush (a driver painting WM_CTLCOLOR* answers asks it).
 BOOL GetBrushColor(HBRUSH brush, COLORREF* colour);
 
+// ---- Colours of the system's own windows (faces, shadows and highlights of 3-D edges, texts)
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+COLORREF GetSysColor(int index);  // black for an unknown index
+
 // ---- Device contexts
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
@@ -66,12 +80,26 @@ COLORREF SetTextColor(HDC dc, COLORREF colour);
 COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 UINT SetTextAlign(HDC dc, UINT align);
+// What a context holds now (a driver reads them after a WM_CTLCOLOR* answer).
+COLORREF GetTextColor(HDC dc);
+COLORREF GetBkColor(HDC dc);
+int GetBkMode(HDC dc);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+
+// ---- Painting: WM_PAINT's context. BeginPaint starts the window's drawing anew; EndPaint tells
+// the display driver it is complete.
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint;
+};
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 
 // ---- Icons: from a module's icon resources (null module: the stock IDI_* icons).
 HICON LoadIcon(HINSTANCE module, LPCSTR name);

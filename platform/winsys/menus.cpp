@@ -9,6 +9,7 @@
 #include "platform/winsys/common_questions.h"
 #include "platform/winsys/controls.h"
 #include "platform/winsys/dialog.h"
+#include "platform/winsys/display_driver.h"
 #include "platform/winsys/text_copy.h"
 
 namespace winsys {
@@ -252,14 +253,19 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     return state;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     if (!IsMenu(menu)) return FALSE;
     std::vector<std::pair<std::string, UINT_PTR>> entries;
     Collect(menu, "", entries);
     std::string list;
     for (const auto& entry : entries) list += (list.empty() ? "" : ", ") + entry.first;
     UINT_PTR chosen = 0;
-    if (!SomeoneToAnswer("")) {
+    // A person at the screen gets the driver's own menu; automation gets the pick list.
+    NativeAnswer native = OnlyAPersonAnswers("") ? Driver().TrackMenu(menu, POINT{x, y}, owner, &chosen)
+                                                 : NativeAnswer::NotShown;
+    if (native != NativeAnswer::NotShown) {
+        if (native != NativeAnswer::Chosen) chosen = 0;
+    } else if (!SomeoneToAnswer("")) {
         NobodyToAnswer("menu", owner ? GetWindowTextString(owner) : "", list, "nothing");
     } else {
         platform::DialogTemplate t;

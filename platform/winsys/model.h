@@ -136,6 +136,8 @@ LRESULT NotifyParent(HWND control, NMHDR& header, UINT code);
 // Fonts: what a handle stands for (the dialog font when unknown).
 FontFace FontOf(HFONT font);
 FontFace WindowFont(HWND hwnd);
+// Drops a destroyed window's drawing.
+void ForgetDrawing(HWND hwnd);
 
 // Built-in class procedures.
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

@@ -36,6 +36,10 @@ bool SomeoneToAnswer(const std::string& title) {
     return Driver().CanShowToPerson() || automation::Attached() || automation::HasScriptedAnswerFor(title);
 }
 
+bool OnlyAPersonAnswers(const std::string& title) {
+    return Driver().CanShowToPerson() && !automation::Attached() && !automation::HasScriptedAnswerFor(title);
+}
+
 void NobodyToAnswer(const std::string& kind, const std::string& title, const std::string& text,
                     const std::string& guessedAnswer) {
     std::string question = kind + " \"" + title + "\"" + (text.empty() ? "" : ": " + text);

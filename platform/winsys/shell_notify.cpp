@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/winsys/display_driver.h"
 #include "platform/winsys/message_queue.h"
 #include "platform/winsys/window.h"
 
@@ -49,8 +50,8 @@ bool ClickNotifyIcon(HWND hwnd, UINT id, UINT mouseMessage) {
 
 using namespace winsys;
 
-BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
-    if (!data) return FALSE;
+namespace {
+BOOL ChangeIcons(DWORD message, NOTIFYICONDATA* data) {
     std::lock_guard<std::mutex> lock(IconsMutex());
     auto& icons = Icons();
     auto found = std::find_if(icons.begin(), icons.end(),
@@ -85,4 +86,14 @@ BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
         found->balloonFlags = data->dwInfoFlags;
     }
     return TRUE;
+}
+}  // namespace
+
+BOOL Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
+    if (!data) return FALSE;
+    BOOL done = ChangeIcons(message, data);
+    bool changes = message == NIM_ADD || message == NIM_MODIFY || message == NIM_DELETE;
+    if (done && changes)
+        Driver().NotifyIconChanged(data->hWnd, data->uID, message != NIM_DELETE && (data->uFlags & NIF_INFO));
+    return done;
 }

@@ -22,6 +22,8 @@ inline constexpr DWORD NIIF_NONE = 0;
 inline constexpr DWORD NIIF_INFO = 1;
 inline constexpr DWORD NIIF_WARNING = 2;
 inline constexpr DWORD NIIF_ERROR = 3;
+// The callback's lParam when a person clicks the balloon.
+inline constexpr UINT NIN_BALLOONUSERCLICK = 0x0405;
 
 struct NOTIFYICONDATA {
     DWORD cbSize = sizeof(NOTIFYICONDATA);

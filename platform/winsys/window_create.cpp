@@ -58,6 +58,7 @@ void SendNcDestroy(HWND hwnd, ThreadQueue& queue) {
     }
     if (queue.focus.load() == hwnd) queue.focus.store(nullptr);
     if (queue.active.load() == hwnd) queue.active.store(nullptr);
+    ForgetDrawing(hwnd);
     Driver().WindowDestroyed(hwnd);
 }
 

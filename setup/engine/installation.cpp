@@ -20,6 +20,7 @@
 #include "setup/engine/response_file.h"
 #include "setup/engine/setup_dialog_box.h"
 #include "setup/engine/setup_state.h"
+#include "setup/engine/vek_hooks.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
@@ -91,6 +92,16 @@ int RunInstallationSequence(const STRING& responseFile) {
         return kExitFailed;
     }
 
+    // The maker's terminal product brings its own hook unless a hook library took the place.
+    ResetVekState();
+    BindVekInstallation(&s);
+    struct Unbind {
+        ~Unbind() { BindVekInstallation(nullptr); }
+    } unbind;
+    if (NewSetupHookFunction() == NewSetupHookDummy) {
+        if (NEWSETUPHOOKFN product = ProductHookFor(s.Text("AppName"), s.Text("AppVersion", "4.00")))
+            SetNewSetupHook(product);
+    }
     SETUPHOOKFN oldHook = SetupHookFunction();
     NEWSETUPHOOKFN newHook = NewSetupHookFunction();
     if (oldHook) oldHook(1, nullptr);

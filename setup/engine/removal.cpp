@@ -213,6 +213,21 @@ bool TreeRemovable(const std::string& folder, std::string& why) {
     return true;
 }
 
+void RemoveStartMenuShortcuts(const std::string& folderIn, const std::vector<std::string>& names) {
+    const std::string folder = Trimmed(folderIn);
+    if (folder.empty()) return;
+    // Only a folder beneath one of the programs folders, only the recorded shortcuts.
+    if (!Beneath(folder, SystemPath(0)) && !Beneath(folder, SystemPath(10))) {
+        LOGIT("SETUP::Remove refused start menu folder %s\n", folder.c_str());
+        return;
+    }
+    for (const std::string& name : names) {
+        RemoveIn(folder, name + ".LNK");
+        RemoveIn(folder, name + ".URL");
+    }
+    ::rmdir(folder.c_str());
+}
+
 void RemoveInstalled(const UninstallRecord& r, bool removeAll, void (*progress)(int percent)) {
     NEWSETUPHOOKFN newHook = NewSetupHookFunction();
     if (newHook) newHook(11, 0, nullptr, nullptr, 0, reinterpret_cast<void*>(static_cast<long>(removeAll)));
@@ -226,18 +241,7 @@ void RemoveInstalled(const UninstallRecord& r, bool removeAll, void (*progress)(
 
     RemoveFiles(r);
 
-    // Start menu: only a folder beneath one of the programs folders, only the recorded shortcuts.
-    if (!r.startmenu.empty()) {
-        if (Beneath(r.startmenu, SystemPath(0)) || Beneath(r.startmenu, SystemPath(10))) {
-            for (const std::string& name : r.startmenuFiles) {
-                RemoveIn(r.startmenu, name + ".LNK");
-                RemoveIn(r.startmenu, name + ".URL");
-            }
-            ::rmdir(r.startmenu.c_str());
-        } else {
-            LOGIT("SETUP::Remove refused start menu folder %s\n", r.startmenu.c_str());
-        }
-    }
+    RemoveStartMenuShortcuts(r.startmenu, r.startmenuFiles);
     const std::string desktop = SystemPath(8);
     for (const std::string& name : r.desktopFiles) RemoveIn(desktop, name + ".LNK");
     bool applications = false;
@@ -265,7 +269,6 @@ void RemoveInstalled(const UninstallRecord& r, bool removeAll, void (*progress)(
     }
 
     RemoveClasses(r);
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, r.key);
     {
         // Only a value that is there: the Run key itself is no business of a product without one.
         REGISTRY run(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", nullptr,
@@ -273,6 +276,9 @@ void RemoveInstalled(const UninstallRecord& r, bool removeAll, void (*progress)(
         const bool present = run.hkApp && STRING(run.Read(r.key.c_str())).NotNull();
         if (present) OSYS::AutoRun(r.key.c_str(), nullptr);
     }
+    // The record goes last: a removal that dies before this point is found and finished by the
+    // next one.
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, r.key);
     if (SETUPHOOKFN oldHook = SetupHookFunction()) oldHook(4, nullptr);
     if ((newHook = NewSetupHookFunction())) newHook(12, 0, nullptr, nullptr, 0, nullptr);
     if (progress) {

@@ -28,6 +28,10 @@ bool ReadUninstallRecord(const std::string& key, UninstallRecord& record);
 // the system.
 bool TreeRemovable(const std::string& folder, std::string& why);
 
+// Deletes the recorded shortcuts (name + ".LNK" and ".URL") of a start-menu folder beneath one of
+// the programs folders, then the folder itself if nothing else is left in it.
+void RemoveStartMenuShortcuts(const std::string& folder, const std::vector<std::string>& names);
+
 // The removal step in its order; progress (0..100) is told through the callback when given.
 // Nothing is deleted outside what the record names and the checks allow; refusals are logged.
 void RemoveInstalled(const UninstallRecord& record, bool removeAll, void (*progress)(int percent) = nullptr);

@@ -1,5 +1,7 @@
 #include "setup/engine/removal_pages.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "setup/resources/setup_ids.h"
 #include "setup/services/email.h"
 #include "vostel/os/logit.h"
+#include "vostel/os/osys.h"
 #include "vostel/os/registry.h"
 
 namespace setup {
@@ -59,10 +62,34 @@ int FeedbackPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     return result;
 }
 
+// The desktop's manager of handheld devices: an installation in its folder went onto a device.
+bool OnHandheldDevice(const std::string& folder, std::string& manager) {
+    REGISTRY appPath(HKEY_LOCAL_MACHINE,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe", nullptr,
+                     REGISTRY_READ);
+    const STRING value = appPath.hkApp ? STRING(appPath.Read("")) : STRING();
+    if (value.IsNull() || value.Length() == 0) return false;
+    manager = value.CStr();
+    const std::size_t slash = manager.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    // Beneath the manager's own folder, not merely sharing the start of its name.
+    const std::string managerFolder = manager.substr(0, slash + 1);
+    return folder.size() > managerFolder.size() &&
+           strncasecmp(folder.c_str(), managerFolder.c_str(), managerFolder.size()) == 0;
+}
+
 int ChoicePage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     HWND page = dialog.hWnd;
     RemovalRun& run = *removalRun;
     run.removeAll = false;
+    std::string manager;
+    if (OnHandheldDevice(run.record.folder, manager)) {
+        LOGIT("SETUP::Remove %s lies with the device manager %s\n", run.record.folder.c_str(),
+              manager.c_str());
+        OSYS::StartProgram(manager.c_str(), nullptr, nullptr, SetupString(IDS_REMOVE_TITLE).CStr(), 1);
+        run.removeAll = true;
+        return IDC_NEXT;
+    }
     CheckDlgButton(page, IDC_RADIO1, BST_CHECKED);
     for (;;) {
         const int result = wizard.PageLoop(dialog);

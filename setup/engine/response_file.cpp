@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
 #include "setup/engine/description.h"
+#include "setup/engine/language_library.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
 
@@ -25,7 +27,19 @@ void Pause() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+std::atomic<ResponseDriver*> running{nullptr};
+
 }  // namespace
+
+void ScriptAnswerFor(const char* key, const std::string& title) {
+    ResponseDriver* driver = running.load();
+    if (!driver) return;
+    const std::string answer = driver->Value(key);
+    if (!Is(answer, "yes") && !Is(answer, "no")) return;
+    aut::AddScriptedAnswer({aut::Match::Text(title),
+                            {aut::Action::ClickOn({aut::Match::Id(Is(answer, "yes") ? IDYES : IDNO)})},
+                            false});
+}
 
 bool ResponseDriver::Load(const std::string& path, std::string& why) {
     if (!LoadDescription(answers_, path.c_str())) {
@@ -74,6 +88,7 @@ bool ResponseDriver::RemoveAllAnswered() {
 
 void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
     SETUPDIALOGBOX::SetDriven(true);
+    running.store(this);
     stop_ = false;
     driving_ = true;
     thread_ = std::thread([this, &wizard] {
@@ -93,6 +108,7 @@ void ResponseDriver::Stop() {
     }
     if (thread_.joinable()) thread_.join();
     session_.reset();
+    running.store(nullptr);
     SETUPDIALOGBOX::SetDriven(false);
 }
 
@@ -109,6 +125,41 @@ void ResponseDriver::Drive(SETUPDIALOGBOX& wizard) {
         seen = serial;
         AnswerPage(wizard, wizard.CurrentStep(), page);
     }
+}
+
+// The feedback page: the note typed and sent through the mail dialog, whose questions are
+// answered with OK; the dialog is closed once it is done, whatever the server said.
+void ResponseDriver::SendFeedback(HWND page) {
+    aut::Session session(20000);
+    auto logged = [](const aut::Outcome& outcome) {
+        if (!outcome) LOGIT("SETUP::Response feedback: %s\n", outcome.message.c_str());
+        return static_cast<bool>(outcome);
+    };
+    if (!logged(aut::TypeText(GetDlgItem(page, IDC_TEXT2), Value("Feedback")))) return;
+    if (!logged(aut::Click(GetDlgItem(page, IDC_SEND)))) return;
+    std::string caption = SetupString(IDS_FEEDBACK_MAIL_TITLE).CStr();
+    caption.resize(std::min(caption.size(), caption.find('|')));
+    const aut::Found send =
+        aut::WaitForWindow({aut::Match::ClassText(WC_DIALOG, caption), aut::Match::Id(IDC_MAIL_SEND)});
+    if (!send) {
+        LOGIT("SETUP::Response feedback: %s\n", send.message.c_str());
+        return;
+    }
+    HWND dialog = GetAncestor(send.hwnd, GA_ROOT);
+    if (!logged(aut::Click(send.hwnd))) return;
+    // "Please press OK when an Internet connection is available", then sent or failed.
+    for (int box = 0; box < 2; ++box) {
+        const aut::Found text =
+            aut::WaitForWindow({aut::Match::Class(WC_DIALOG), aut::Match::Id(winsys::kMessageBoxTextId)});
+        if (!text) break;
+        HWND question = GetAncestor(text.hwnd, GA_ROOT);
+        logged(aut::Click(GetDlgItem(question, IDOK)));
+        logged(aut::WaitForClose(question));
+    }
+    HWND done = GetDlgItem(dialog, IDCANCEL);
+    for (int i = 0; i < 2000 && IsWindow(done) && !aut::Enabled(done); ++i) Pause();
+    logged(aut::Click(done));
+    logged(aut::WaitForClose(dialog));
 }
 
 void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
@@ -188,6 +239,29 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
                 Pause();
             if (!stop_ && wizard.Page() == page) check(aut::Click(GetDlgItem(frame, IDCANCEL)));
             return;
+        case 15:
+        case 16: {
+            // The terminal product's configuration pages: a choice of radio buttons 221-225.
+            const std::string choice = Value(step == 16 ? "DefaultConfig" : "ConfigFolder");
+            const int n = LeadingNumber(choice.c_str());
+            if (!choice.empty()) {
+                HWND radio = GetDlgItem(page, IDC_RADIO1 + n - 1);
+                if (n < 1 || n > 5 || !aut::Enabled(radio))
+                    Unanswered((step == 16 ? "DefaultConfig=" : "ConfigFolder=") + choice +
+                               " is not offered");
+                check(aut::SetCheck(radio, BST_CHECKED));
+            }
+            const std::string examples = Value("Examples");
+            if (step == 16 && !examples.empty())
+                check(aut::Select(GetDlgItem(page, IDC_LIST), LeadingNumber(examples.c_str())));
+            const std::string path = Value("ConfigFolderPath");
+            if (step == 15 && !path.empty() && aut::Enabled(GetDlgItem(page, IDC_EDIT)))
+                check(aut::TypeText(GetDlgItem(page, IDC_EDIT), path));
+            break;
+        }
+        case 11:
+            if (!Value("Feedback").empty()) SendFeedback(page);
+            break;
         case 12:
             if (Value("RemoveAll") == "1") {
                 check(aut::SetCheck(GetDlgItem(page, IDC_RADIO1), BST_UNCHECKED));

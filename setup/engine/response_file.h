@@ -6,7 +6,10 @@
 //
 // Keys: InstallMode (new, same, update), AcceptLicence (1), TargetFolder, StartMenu (user, all,
 // none), Desktop (0, 1), CancelAt (a step number: Cancel is pressed there once), CancelAnswer
-// (Yes, No), RetryExtract (No: give up; Yes: retry once); for a removal RemoveAll (0, 1).
+// (Yes, No), RetryExtract (No: give up; Yes: retry once); for a removal RemoveAll (0, 1) and
+// Feedback (a note sent from the feedback page through the mail dialog).
+// The terminal product's pages and questions: DefaultConfig (1-5), Examples (0-2), ConfigFolder
+// (1-5), ConfigFolderPath (the folder of choice 5), Migrate (Yes, No), DeleteData (Yes, No).
 //
 // The order form (order_response.cpp) takes the keys of "order.cfg" for its fields (Amt0 to Amt5,
 // UserLicense, UserName ... UserEmail, UserPayMethod, UserPayCreditcard, UserPayExp,
@@ -26,6 +29,11 @@
 #include "vostel/stores/hash.h"
 
 namespace setup {
+
+// Before a question that the response file may answer under key (Yes or No): a one-shot answer
+// for the box titled title, while an unattended run goes on and its file holds the key.
+// Without one the question stays unanswered and ends the run, as every other does.
+void ScriptAnswerFor(const char* key, const std::string& title);
 
 class ResponseDriver {
 public:
@@ -53,6 +61,7 @@ public:
     void AnswerClosingBoxes(const std::string& title);
 
 private:
+    friend void ScriptAnswerFor(const char* key, const std::string& title);
     void Drive(SETUPDIALOGBOX& wizard);
     void AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page);
     void AnswerOrderPage(SETUPDIALOGBOX& wizard, int step, HWND page);
@@ -61,6 +70,7 @@ private:
     void AnswerOrderBox(HWND box);
     void DeliverOrder(SETUPDIALOGBOX& wizard, HWND page);
     void TypeSetting(HWND page, int id, const char* key);
+    void SendFeedback(HWND page);
     std::string Value(const char* key);
     [[noreturn]] void Unanswered(const std::string& what);
 

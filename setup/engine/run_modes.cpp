@@ -23,6 +23,7 @@
 #include "setup/engine/response_file.h"
 #include "setup/engine/setup_dialog_box.h"
 #include "setup/engine/setup_state.h"
+#include "setup/engine/vek_hooks.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/halvoapp.h"
 #include "vostel/os/logit.h"
@@ -131,6 +132,11 @@ int RunFinalRemoval(const UninstallRecord& record, const std::string& title) {
             return kExitFailed;
         }
         run.removeAllConfirmed = driver.RemoveAllAnswered();
+    }
+    // The description isn't read at a removal: the key alone says which product hook takes part.
+    if (NEWSETUPHOOKFN product = ProductHookForRemovalKey(record.key)) {
+        ResetVekState();
+        SetNewSetupHook(product);
     }
     SETUPSTEP steps[kRemovalSteps];
     BuildRemovalSteps(steps);

@@ -11,6 +11,7 @@
 #include "vostel/os/logit.h"
 #include "vostel/ui/datadialog_push.h"
 #include "vostel/ui/ui_start.h"
+#include "vostel/ui/windc.h"
 #include "vostel/ui/window.h"
 
 namespace setup {
@@ -23,8 +24,17 @@ constexpr int kLineBottom = 101;
 std::atomic<bool> driven{false};
 
 LRESULT Hline3DProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    // The driver paints the two rows (shadow, highlight) from the class; the model needs nothing more.
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, wParam, lParam);
+    // An etched line: a row in the shadow colour over a row in the highlight colour.
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    WINDC dc(paint.hdc, hwnd);
+    dc.FillRect(RECT{0, 0, client.right, 1}, GetSysColor(COLOR_BTNSHADOW));
+    dc.FillRect(RECT{0, 1, client.right, 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
+    EndPaint(hwnd, &paint);
+    return 0;
 }
 
 // A page of the wizard: a data-bound dialog whose Enter means Next, whose Cancel is the frame's,
@@ -171,9 +181,11 @@ INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ended_ = static_cast<int>(wParam);
             return TRUE;
         case WM_CTLCOLORSTATIC: {
-            // The header is white: title, subtitle and icon.
+            // The header is white: its area, title, subtitle and icon.
             const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-            if (id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE && id != IDC_HEADER_ICON) return FALSE;
+            if (id != IDC_HEADER_AREA && id != IDC_PAGE_TITLE && id != IDC_PAGE_SUBTITLE &&
+                id != IDC_HEADER_ICON)
+                return FALSE;
             if (!whiteBrush_) whiteBrush_ = CreateSolidBrush(RGB(255, 255, 255));
             return reinterpret_cast<INT_PTR>(whiteBrush_);
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/winsys/display_driver.h"
 #include "platform/winsys/winsys.h"
 #include "vostel/core/string.h"
 #include "vostel/ui/datadialog.h"
@@ -138,7 +139,13 @@ bool ChooseColour(HWND owner, COLORREF initial, COLORREF* chosen) {
     AddControl(frame, WC_EDIT, "", kColorBlueId, WS_TABSTOP | WS_BORDER | ES_NUMBER, 50, 39, 40, 12);
     AddButtons(frame, 59);
     COLORREF colour = initial & 0xFFFFFF;
-    if (!RunChooser(owner, frame, &ColourProc, &colour)) return false;
+    // A person at the screen gets the display's own chooser; automation answers the model's.
+    winsys::NativeAnswer native = winsys::OnlyAPersonAnswers(frame.caption)
+                                      ? winsys::Driver().AskColour(owner, &colour)
+                                      : winsys::NativeAnswer::NotShown;
+    if (native == winsys::NativeAnswer::Cancelled) return false;
+    if (native == winsys::NativeAnswer::NotShown && !RunChooser(owner, frame, &ColourProc, &colour))
+        return false;
     if (chosen) *chosen = colour;
     return true;
 }
@@ -154,7 +161,12 @@ bool ChooseFontRecord(HWND owner, LOGFONT* font) {
     AddControl(frame, WC_BUTTON, "&Italic", kFontItalicId, WS_TABSTOP | BS_AUTOCHECKBOX, 50, 55, 60, 10);
     AddButtons(frame, 75);
     LOGFONT working = *font;
-    if (!RunChooser(owner, frame, &FontProc, &working)) return false;
+    winsys::NativeAnswer native = winsys::OnlyAPersonAnswers(frame.caption)
+                                      ? winsys::Driver().AskFont(owner, &working)
+                                      : winsys::NativeAnswer::NotShown;
+    if (native == winsys::NativeAnswer::Cancelled) return false;
+    if (native == winsys::NativeAnswer::NotShown && !RunChooser(owner, frame, &FontProc, &working))
+        return false;
     *font = working;
     return true;
 }

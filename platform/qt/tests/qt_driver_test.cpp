@@ -10,13 +10,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProgressBar>
@@ -25,6 +30,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -42,6 +48,10 @@
 #include "platform/winsys/tests/winsys_test_support.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
+#include "vostel/ui/choosers.h"
+#include "vostel/ui/menu.h"
+#include "vostel/ui/taskbaricon.h"
+#include "vostel/ui/windc.h"
 
 using namespace winsys_test;
 namespace automation = winsys::automation;
@@ -608,6 +618,227 @@ TEST_F(QtDriverTest, MessageBoxShownAndAnswered) {
     EXPECT_FALSE(shot.isNull());
 }
 
+// A window of Qt's own over a program's window (the print dialog with an owner) takes its input
+// itself: none of it goes to the program as a person's input on the window beneath.
+TEST_F(QtDriverTest, QtsOwnWindowOverAProgramsWindowKeepsItsInput) {
+    platform::DialogTemplate t = Template("Owner", {Control(WC_EDIT, "", kEdit, WS_TABSTOP)});
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
+    ShowWindow(d, SW_SHOW);
+    SetFocus(GetDlgItem(d, kEdit));
+    Settle();
+    QDialog own(Widget(d));
+    auto* field = new QLineEdit(&own);
+    own.show();
+    QTest::keyClicks(field, "ok");
+    QTest::mouseClick(field, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(field->text(), "ok");
+    EXPECT_EQ(automation::Text(GetDlgItem(d, kEdit)), "");
+    own.hide();
+    DestroyWindow(d);
+    Settle();
+}
+
+// ---- Drawing, colours and notification icons
+
+// A window of the program's own class that paints a background, an etched line, an outlined box,
+// a text and an off-screen picture, the way the system's own windows draw.
+int g_paints = 0;
+
+LRESULT PainterProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    if (msg != WM_PAINT) return DefWindowProc(hwnd, msg, w, l);
+    ++g_paints;
+    PAINTSTRUCT paint;
+    BeginPaint(hwnd, &paint);
+    {
+        WINDC dc(paint.hdc, hwnd);
+        dc.Fill(RGB(255, 255, 224));
+        dc.FillRect(RECT{0, 40, 120, 41}, GetSysColor(COLOR_BTNSHADOW));
+        dc.FillRect(RECT{0, 41, 120, 42}, GetSysColor(COLOR_BTNHIGHLIGHT));
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ oldPen = dc.SelectObject(pen);
+        HGDIOBJ oldBrush = dc.SelectObject(brush);
+        dc.DrawRect(RECT{10, 5, 40, 25});
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+        HFONT font = CreatePointFont("Arial", 10, FW_BOLD, FALSE);
+        HGDIOBJ oldFont = dc.SelectObject(font);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.SetBkColor(RGB(255, 255, 255));
+        dc.StringOut(50, 5, "Hi");
+        dc.SelectObject(oldFont);
+        DeleteObject(font);
+        MEMORYBITMAP picture(paint.hdc, 20, 20);
+        WINDC(picture.GetDC()).FillRect(RECT{0, 0, 20, 20}, RGB(0, 160, 0));
+        picture.Draw(paint.hdc, 70, 30);
+    }
+    EndPaint(hwnd, &paint);
+    return 0;
+}
+
+QRgb Pixel(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixel(x, y) & 0xFFFFFF;
+}
+
+TEST_F(QtDriverTest, WhatAWindowDrawsIsPaintedOnItsWidget) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = PainterProc;
+    wc.lpszClassName = "QtTestPainter";
+    RegisterClass(&wc);
+    platform::DialogTemplate t = Template("Drawing", {});
+    t.cx = 120;
+    t.cy = 60;
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, PlainDialogProc, 0);
+    ASSERT_TRUE(d);
+    HWND painter = CreateWindowEx(0, "QtTestPainter", "", WS_CHILD | WS_VISIBLE, 7, 7, 120, 60, d,
+                                  reinterpret_cast<HMENU>(static_cast<intptr_t>(kLabel)), nullptr, nullptr);
+    ASSERT_TRUE(painter);
+    ShowWindow(d, SW_SHOW);
+    Settle();
+    QWidget* widget = Widget(painter);
+    ASSERT_TRUE(widget);
+    EXPECT_GE(g_paints, 1);
+    QImage shot = widget->grab().toImage();
+    struct Spot {
+        const char* what;
+        int x, y;
+        QRgb colour;
+    };
+    const Spot spots[] = {{"background", 5, 30, qRgb(255, 255, 224)},
+                          {"shadow row", 5, 40, qRgb(160, 160, 160)},
+                          {"highlight row", 5, 41, qRgb(255, 255, 255)},
+                          {"box outline", 10, 15, qRgb(255, 0, 0)},
+                          {"box outline, last column", 39, 15, qRgb(255, 0, 0)},
+                          {"box inside", 25, 15, qRgb(0, 0, 255)},
+                          {"right of the box", 40, 15, qRgb(255, 255, 224)},
+                          {"picture", 75, 35, qRgb(0, 160, 0)},
+                          {"picture, last pixel", 89, 49, qRgb(0, 160, 0)},
+                          {"beyond the picture", 90, 50, qRgb(255, 255, 224)}};
+    for (const Spot& spot : spots)
+        EXPECT_EQ(shot.pixel(spot.x, spot.y) & 0xFFFFFF, spot.colour & 0xFFFFFF) << spot.what;
+    // The text: dark ink on its opaque white cell.
+    int dark = 0, white = 0;
+    for (int y = 5; y < 20; ++y) {
+        for (int x = 50; x < 64; ++x) {
+            QColor c(shot.pixel(x, y));
+            dark += c.lightness() < 100;
+            white += c == Qt::white;
+        }
+    }
+    EXPECT_GT(dark, 5);
+    EXPECT_GT(white, 5);
+
+    // Drawing outside a paint shows at once; a new paint starts the picture anew.
+    {
+        WINDC dc(painter);
+        dc.FillRect(RECT{100, 0, 110, 10}, RGB(255, 0, 255));
+    }
+    Settle();
+    EXPECT_EQ(Pixel(widget, 105, 5), qRgb(255, 0, 255) & 0xFFFFFF);
+    int paints = g_paints;
+    InvalidateRect(painter, nullptr, TRUE);
+    Settle();
+    EXPECT_EQ(g_paints, paints + 1);
+    EXPECT_EQ(Pixel(widget, 105, 5), qRgb(255, 255, 224) & 0xFFFFFF);
+    EXPECT_TRUE(Widget(d)->grab().save(QString::fromStdString(ShotPath("drawing"))));
+    DestroyWindow(d);
+    Settle();
+}
+
+// The tip window's way with colours: its heading on white, its band in the house colour, the
+// dialog itself on a colour of its own; a label nobody answers for keeps the style's colours.
+bool g_answerHeading = true;
+HBRUSH g_band = nullptr, g_face = nullptr;
+
+INT_PTR ColouringProc(HWND d, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(g_face);
+    if (msg == WM_CTLCOLORSTATIC) {
+        int id = GetDlgCtrlID(reinterpret_cast<HWND>(l));
+        if (id == kLabel && g_answerHeading) {
+            SetBkColor(reinterpret_cast<HDC>(w), RGB(255, 255, 255));
+            SetTextColor(reinterpret_cast<HDC>(w), RGB(0, 0, 128));
+            return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+        }
+        if (id == kGroup) return reinterpret_cast<INT_PTR>(g_band);
+        return 0;
+    }
+    return PlainDialogProc(d, msg, w, l);
+}
+
+TEST_F(QtDriverTest, ControlsTakeTheColoursTheirDialogAnswers) {
+    g_band = CreateSolidBrush(RGB(70, 100, 150));
+    g_face = CreateSolidBrush(RGB(230, 230, 250));
+    platform::DialogTemplate t =
+        Template("Tip", {Control(WC_STATIC, "Did you know...", kLabel, SS_LEFT, 7, 7, 100, 10),
+                         Control(WC_STATIC, "", kGroup, SS_LEFT, 7, 20, 20, 40),
+                         Control(WC_STATIC, "plain", kEdit, SS_LEFT, 40, 40, 60, 10)});
+    t.cx = 120;
+    t.cy = 70;
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, ColouringProc, 0);
+    ASSERT_TRUE(d);
+    ShowWindow(d, SW_SHOW);
+    Settle();
+    QWidget* heading = Widget(GetDlgItem(d, kLabel));
+    QWidget* band = Widget(GetDlgItem(d, kGroup));
+    QWidget* plain = Widget(GetDlgItem(d, kEdit));
+    EXPECT_EQ(Pixel(heading, heading->width() - 2, 1), qRgb(255, 255, 255) & 0xFFFFFF);
+    EXPECT_EQ(heading->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(Pixel(band, 2, 2), qRgb(70, 100, 150) & 0xFFFFFF);
+    EXPECT_FALSE(plain->autoFillBackground());
+    QPoint blank = band->geometry().bottomRight() + QPoint(4, 0);
+    EXPECT_EQ(Widget(d)->grab().toImage().pixel(blank) & 0xFFFFFF, qRgb(230, 230, 250) & 0xFFFFFF);
+    EXPECT_TRUE(Widget(d)->grab().save(QString::fromStdString(ShotPath("colours"))));
+
+    // Once the dialog stops answering, the heading goes back to the style's colours.
+    g_answerHeading = false;
+    InvalidateRect(GetDlgItem(d, kLabel), nullptr, TRUE);
+    Settle();
+    EXPECT_FALSE(heading->autoFillBackground());
+    EXPECT_NE(heading->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    DestroyWindow(d);
+    Settle();
+    DeleteObject(g_band);
+    DeleteObject(g_face);
+}
+
+TEST_F(QtDriverTest, NotificationIconIsATrayIconWhoseClicksReachItsWindow) {
+    const UINT kCallback = WM_APP + 5;
+    HWND owner =
+        CreateWindowEx(0, WC_STATIC, "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    std::vector<LPARAM> clicks;
+    {
+        TASKBARICON icon(owner, 5, kCallback);
+        EXPECT_EQ(icon.SetIcon(LoadIcon(nullptr, MAKEINTRESOURCE(IDI_QUESTION))), 1);
+        EXPECT_EQ(icon.SetTooltip("Halvo Terminal"), 1);
+        Settle();
+        QSystemTrayIcon* tray = QtDriver().TrayIconOf(owner, 5);
+        ASSERT_TRUE(tray);
+        EXPECT_EQ(tray->toolTip(), "Halvo Terminal");
+        EXPECT_FALSE(tray->icon().isNull());
+        // Shown where the desktop has a tray (the offscreen platform has none).
+        EXPECT_EQ(tray->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_EQ(icon.SetTooltip("Copying"), 1);
+        Settle();
+        EXPECT_EQ(tray->toolTip(), "Copying");
+        for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick})
+            Q_EMIT tray->activated(reason);
+        Q_EMIT tray->messageClicked();
+        MSG msg;
+        while (PeekMessage(&msg, owner, kCallback, kCallback, PM_REMOVE)) {
+            EXPECT_EQ(msg.wParam, 5u);
+            clicks.push_back(msg.lParam);
+        }
+    }
+    EXPECT_EQ(clicks, (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                           WM_LBUTTONDBLCLK, WM_LBUTTONUP, NIN_BALLOONUSERCLICK}));
+    Settle();
+    EXPECT_EQ(QtDriver().TrayIconOf(owner, 5), nullptr);  // removed with the object
+    DestroyWindow(owner);
+}
+
 bool HaveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -720,7 +951,7 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
     EXPECT_EQ(result, IDOK);
     std::ofstream file(out);
     for (const Seen& s : TheRecorder().Of(nullptr, {WM_COMMAND}))
-        file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << "\n";
+        file << LOWORD(s.wParam) << ":" << HIWORD(s.wParam) << std::endl;
 }
 
 // Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
@@ -792,12 +1023,148 @@ TEST(QtUnderX, DISABLED_ChildCancelsThePrintDialog) {
     person.join();
     std::ofstream file(out);
     file << "chosen " << chosen << "\n"
-         << "print " << printer.Print("nothing") << "\n";
+         << "print " << printer.Print("nothing") << std::endl;
 }
 
 TEST_F(QtDriverTest, CancelledPrintDialogPrintsNothing) {
     if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
     EXPECT_EQ(RunUnderXvfb("DISABLED_ChildCancelsThePrintDialog"), "chosen 0\nprint 0\n");
+}
+
+// The child's part: Qt's own menu, colour and font choosers before a person, and a window the
+// person moves and resizes through the X server.
+std::vector<std::thread> g_people;
+
+// After a moment (the question is up and Qt's loop runs), what the person does.
+void Then(std::function<std::string()> person) {
+    QTimer::singleShot(500, [person] {
+        std::string command = person();
+        g_people.emplace_back([command] { std::system(command.c_str()); });
+    });
+}
+
+// The person's input so far has all arrived.
+void PeopleDone() {
+    for (std::thread& person : g_people) person.join();
+    g_people.clear();
+}
+
+// A click on a button of the chooser titled so, once it is on the screen.
+std::string ClickButton(QDialog* chooser, const char* title, QDialogButtonBox::StandardButton which) {
+    auto* buttons = chooser ? chooser->findChild<QDialogButtonBox*>() : nullptr;
+    QPushButton* button = buttons ? buttons->button(which) : nullptr;
+    if (!button) return "false";
+    QPoint at = button->mapToGlobal(button->rect().center());
+    return std::string("xdotool search --sync --onlyvisible --name '^") + title +
+           "$' >/dev/null && sleep 0.5 && xdotool mousemove " + std::to_string(at.x()) + " " +
+           std::to_string(at.y()) + " click 1";
+}
+
+QFont g_pickedFont;
+
+TEST(QtUnderX, DISABLED_ChildAnswersQtsOwnQuestions) {
+    const char* out = std::getenv(kChildOutput);
+    ASSERT_TRUE(out);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(QtDriver().CanShowToPerson());
+    std::ofstream file(out);
+
+    platform::DialogTemplate t =
+        Template("Placed", {Control(WC_STATIC, "moved by a person", kLabel, SS_LEFT)});
+    HWND d = CreateDialogIndirectParam(nullptr, &t, nullptr, RecordingDialogProc, 0);
+    ASSERT_TRUE(d);
+    ShowWindow(d, SW_SHOW);
+    Settle();
+
+    // A menu: the person clicks its second command.
+    MENU menu;
+    menu.InsertItem(-1, 31, "&First");
+    menu.InsertSeparator(-1);
+    menu.InsertItem(-1, 32, "&Second");
+    Then([] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup) return std::string("true");
+        QAction* second = popup->actions().value(2);
+        QPoint at = popup->mapToGlobal(popup->actionGeometry(second).center());
+        return "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1";
+    });
+    file << "menu " << menu.Popup(d, 40, 40) << std::endl;
+    PeopleDone();
+
+    // The colour chooser: the person picks a colour and presses Enter; then cancels a second one.
+    Then([] {
+        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (chooser) chooser->setCurrentColor(QColor(10, 200, 30));
+        return ClickButton(chooser, "Color", QDialogButtonBox::Ok);
+    });
+    COLORREF colour = 0;
+    bool chosen = halvo::ui::ChooseColour(d, RGB(1, 2, 3), &colour);
+    file << "colour " << chosen << " " << (colour & 0xFF) << " " << ((colour >> 8) & 0xFF) << " "
+         << ((colour >> 16) & 0xFF) << std::endl;
+    PeopleDone();
+    Then([] {
+        return ClickButton(qobject_cast<QDialog*>(QApplication::activeModalWidget()), "Color",
+                           QDialogButtonBox::Cancel);
+    });
+    file << "cancelled " << halvo::ui::ChooseColour(d, RGB(1, 2, 3), &colour) << std::endl;
+    PeopleDone();
+
+    // The font chooser: a bold 14-point font of the system's family, as the dialog has it; the OK
+    // button is found once the dialog has laid itself out for the new font.
+    Then([] {
+        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!chooser) return std::string("false");
+        QFont font = QApplication::font();
+        font.setPointSize(14);
+        font.setBold(true);
+        chooser->setCurrentFont(font);
+        g_pickedFont = chooser->currentFont();
+        Then([chooser] { return ClickButton(chooser, "Font", QDialogButtonBox::Ok); });
+        return std::string("true");
+    });
+    LOGFONT font;
+    std::strcpy(font.lfFaceName, "MS Shell Dlg");
+    font.lfHeight = -11;
+    chosen = halvo::ui::ChooseFontRecord(d, &font);
+    PeopleDone();
+    file << "font " << chosen << " " << (g_pickedFont.family().toStdString() == font.lfFaceName) << " "
+         << font.lfHeight << " " << (font.lfWeight == (g_pickedFont.bold() ? FW_BOLD : FW_NORMAL))
+         << std::endl;
+    file << "owner enabled " << (IsWindowEnabled(d) != 0) << std::endl;
+
+    // The person moves and resizes the window through the X server; the model follows.
+    TheRecorder().Clear();
+    std::string window = std::to_string(QtDriver().WidgetOf(d)->winId());
+    g_people.emplace_back([window] {
+        std::system(("xdotool windowmove --sync " + window + " 300 200 && xdotool windowsize --sync " +
+                     window + " 400 250")
+                        .c_str());
+    });
+    RECT rect{};
+    for (int i = 0; i < 500; ++i) {
+        Settle();
+        GetWindowRect(d, &rect);
+        if (rect.left == 300 && rect.right - rect.left == 400 && rect.bottom - rect.top == 250) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    PeopleDone();
+    file << "place " << rect.left << " " << rect.top << " " << rect.right - rect.left << " "
+         << rect.bottom - rect.top << std::endl;
+    file << "heard " << !TheRecorder().Of(d, {WM_MOVE}).empty() << " "
+         << !TheRecorder().Of(d, {WM_SIZE}).empty() << std::endl;
+    DestroyWindow(d);
+}
+
+TEST_F(QtDriverTest, APersonAnswersQtsOwnMenuAndChoosersAndMovesWindows) {
+    if (!HaveXTools()) GTEST_SKIP() << kNoXTools;
+    EXPECT_EQ(RunUnderXvfb("DISABLED_ChildAnswersQtsOwnQuestions"),
+              "menu 32\n"
+              "colour 1 10 200 30\n"
+              "cancelled 0\n"
+              "font 1 1 -19 1\n"
+              "owner enabled 1\n"
+              "place 300 200 400 250\n"
+              "heard 1 1\n");
 }
 
 }  // namespace

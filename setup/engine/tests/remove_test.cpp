@@ -1,8 +1,12 @@
 // Removals as processes in the setup sandbox: the sample-like product installed through the
 // response file, then taken away with "-remove"; the first phase starts its copy in a private
 // folder of TEMP and ends, so the tests wait for that copy to finish.
+#include <signal.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "platform/lockfile.h"
 #include "setup/engine/exit_codes.h"
 #include "setup/engine/tests/setup_sandbox.h"
+#include "setup/services/tests/loopback_smtp.h"
 #include "vostel/os/registry.h"
 
 namespace {
@@ -22,48 +27,19 @@ const Tree kProduct = {{"note", "#!/bin/sh\necho one\n"},
                        {"docs/readme.txt", "one\n"},
                        {"settings.ini", "mine=1\n"}};
 
-const char* kExtras =
+const std::string kExtras =
     "StartmenuOpts=Note;*note;;note.png:0|Read me;note;docs/readme.txt|Web;https://www.halvo.example/\r\n"
     "StartmenuUninstall=1\r\nDesktopIcon=2\r\nProtectedFiles=settings.ini\r\n"
     "FileTypes=.hnote;Note.File=Note file;note;note.png,0;{textedit}\r\n";
 
 class SetupRemoveTest : public SetupInstallTest {
 protected:
-    void Install() {
-        Product("1.0", kProduct, kExtras);
+    void Install(const std::string& moreExtras = "") {
+        Product("1.0", kProduct, kExtras + moreExtras);
         Response("AcceptLicence=1\r\nDesktop=1\r\n");
         const RunResult run = Run();
         ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
         ASSERT_EQ(Value("UninstallPath"), target_);
-    }
-
-    // setup -remove key from the installation folder, then the wait for its copy in TEMP. No log:
-    // it would be written into the folders being emptied.
-    RunResult Remove(const std::string& key = "Note", const std::string& response = "") {
-        Response(response);
-        program_ = target_;
-        logit_ = std::getenv("REMOVE_TEST_LOG") != nullptr;
-        RunResult run = Run({"-remove", key});
-        logit_ = true;
-        WaitForCopy();
-        run.err = Slurp(Path("stderr.txt"));
-        return run;
-    }
-
-    // The copy ends by taking its private folder away.
-    void WaitForCopy() {
-        for (int i = 0; i < 400; ++i) {
-            bool running = false;
-            if (fs::exists(Path("temp")))
-                for (const auto& entry : fs::directory_iterator(Path("temp")))
-                    running |= entry.path().filename().string().rfind("halvo-remove-", 0) == 0;
-            if (!running) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::string logs;
-        for (const auto& entry : fs::recursive_directory_iterator(Path("temp")))
-            if (entry.path().filename() == "logit.log") logs += Slurp(entry.path().string());
-        ADD_FAILURE() << "the temporary copy did not end:\n" << Slurp(Path("stderr.txt")) << logs;
     }
 
     static bool ClassKey(const char* name) {
@@ -211,6 +187,97 @@ TEST_F(SetupRemoveTest, WithoutTempTheRemovalRunsLocallyWithTheHooks) {
     for (const char* call : {"testhook NewSetupHook 11", "testhook SetupHook 3 ",
                              "testhook SetupHook 4 <null>", "testhook NewSetupHook 12"})
         EXPECT_HAS(run.err, call);
+}
+
+// The removal's final phase killed at random points, then run again: the second run finds the
+// record and finishes; the end is the same as that of an undisturbed removal.
+TEST_F(SetupRemoveTest, KilledRemovalFinishesWhenRunAgain) {
+    std::mt19937 random(23);
+    int finishedByRerun = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+        const bool removeAll = trial % 2 == 1;
+        const std::string what = "trial " + std::to_string(trial) + (removeAll ? " remove-all" : "");
+        program_ = Path("program");
+        fs::remove_all(target_);
+        fs::remove_all(Path("registry"));
+        fs::remove_all(Path("home"));
+        fs::create_directories(Path("home"));
+        SetUp_Registry();
+        Install();
+        // The final phase as the temporary copy runs it, from outside the installation.
+        Response(removeAll ? "RemoveAll=1\r\n" : "");
+        logit_ = false;
+        const pid_t pid = Start({"-remove", "Note", "-final"});
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 600000));
+        kill(pid, SIGKILL);
+        Finish(pid);
+        if (Value("UninstallPath") != "<none>") {
+            ++finishedByRerun;
+            const RunResult again = Run({"-remove", "Note", "-final"});
+            ASSERT_EQ(again.exitCode, setup::kExitOk) << what << "\n" << again.err;
+        }
+        logit_ = true;
+        EXPECT_EQ(Value("UninstallPath"), "<none>") << what;
+        if (removeAll)
+            EXPECT_FALSE(fs::exists(target_)) << what;
+        else
+            EXPECT_EQ(Read(target_), (Tree{{"settings.ini", "mine=1\n"}})) << what;
+        EXPECT_FALSE(ClassKey(".hnote")) << what;
+        EXPECT_FALSE(ClassKey("Note.File")) << what;
+        EXPECT_FALSE(fs::exists(Menu())) << what;
+        EXPECT_FALSE(fs::exists(Path("home/Desktop/Note.LNK"))) << what;
+        EXPECT_FALSE(fs::exists(Path("home/.local/share/mime/packages/halvo-Note.xml"))) << what;
+    }
+    std::printf("killed removals: %d finished by a second run\n", finishedByRerun);
+}
+
+TEST_F(SetupRemoveTest, FeedbackMailReachesTheServer) {
+    loopback::Server server(Path("mailbox"), loopback::ServerOptions{});
+    ASSERT_GT(server.Port(), 0) << loopback::Slurp(Path("mailbox/server.log"));
+    Install("UninstallEmail=help@maker.example;" + server.Destination() + "\r\n");
+    const RunResult run = Remove("Note", "Feedback=Too many windows.\r\n");
+    ASSERT_EQ(run.exitCode, setup::kExitOk) << run.err;
+    ASSERT_EQ(server.MessageCount(), 1) << run.err;
+    const std::string message = server.Content(1);
+    EXPECT_HAS(message, "Subject: Note V1.0 uninstall\r\n");
+    EXPECT_HAS(message, "From: anonymous@maker.example\r\n");
+    EXPECT_HAS(message, "Too many windows.");
+    EXPECT_HAS(server.Envelope(1), "help@maker.example");
+    EXPECT_FALSE(fs::exists(target_ + "/note"));
+}
+
+// An installation beneath the device manager's folder went onto a handheld device: the manager
+// is started and everything goes without the choice page. A folder that only begins like the
+// manager's is no such installation.
+TEST_F(SetupRemoveTest, HandheldInstallationStartsTheDeviceManager) {
+    struct Case {
+        const char* managerFolder;
+        bool handheld;
+    } cases[] = {{"apps", true}, {"apps/Not", false}};
+    for (const Case& c : cases) {
+        program_ = Path("program");
+        fs::remove_all(target_);
+        fs::remove_all(Path("registry"));
+        SetUp_Registry();
+        Install();
+        const std::string manager = Path(std::string(c.managerFolder) + "/CEAppMgr");
+        const std::string marker = Path("manager-started.txt");
+        fs::remove(marker);
+        fs::create_directories(Path(c.managerFolder));
+        Put(manager, "#!/bin/sh\necho started > '" + marker + "'\n");
+        fs::permissions(manager, fs::perms::owner_all);
+        {
+            REGISTRY appPath(HKEY_LOCAL_MACHINE,
+                             "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAppMgr.exe", nullptr,
+                             REGISTRY_CREATE);
+            appPath.Write("", manager.c_str());
+        }
+        const RunResult run = Remove();
+        ASSERT_EQ(run.exitCode, setup::kExitOk) << c.managerFolder << "\n" << run.err;
+        EXPECT_EQ(fs::exists(marker), c.handheld) << c.managerFolder;
+        EXPECT_EQ(fs::exists(target_), !c.handheld) << c.managerFolder;
+        EXPECT_EQ(Value("UninstallPath"), "<none>");
+    }
 }
 
 }  // namespace

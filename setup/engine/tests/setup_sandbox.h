@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/engine/exit_codes.h"
@@ -118,6 +121,35 @@ protected:
     }
 
     RunResult Run(const std::vector<std::string>& extra = {}) { return Finish(Start(extra)); }
+
+    // setup -remove key from the installation folder, then the wait for its copy in TEMP. No log:
+    // it would be written into the folders being emptied.
+    RunResult Remove(const std::string& key = "Note", const std::string& response = "") {
+        Response(response);
+        program_ = target_;
+        logit_ = std::getenv("REMOVE_TEST_LOG") != nullptr;
+        RunResult run = Run({"-remove", key});
+        logit_ = true;
+        WaitForCopy();
+        run.err = Slurp(Path("stderr.txt"));
+        return run;
+    }
+
+    // The copy ends by taking its private folder away.
+    void WaitForCopy() {
+        for (int i = 0; i < 400; ++i) {
+            bool running = false;
+            if (fs::exists(Path("temp")))
+                for (const auto& entry : fs::directory_iterator(Path("temp")))
+                    running |= entry.path().filename().string().rfind("halvo-remove-", 0) == 0;
+            if (!running) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::string logs;
+        for (const auto& entry : fs::recursive_directory_iterator(Path("temp")))
+            if (entry.path().filename() == "logit.log") logs += Slurp(entry.path().string());
+        ADD_FAILURE() << "the temporary copy did not end:\n" << Slurp(Path("stderr.txt")) << logs;
+    }
 
     static Tree Read(const std::string& folder) {
         Tree tree;
