@@ -1,12 +1,14 @@
 // The order wizard's pages in this process, driven through automation as a person would: the
 // payment page's rules (which fields take input, what is shown) for every method, and the
 // products page (rows of products without a price hidden, the running total while typing, the
-// amounts kept when going back).
+// amounts kept when going back), and the delivery page (Next off until a way out worked, the
+// expired price list's note).
 #include "setup/engine/order_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string>
@@ -179,6 +181,60 @@ TEST_F(OrderPagesTest, ProductsShowPricesAndARunningTotal) {
     EXPECT_TRUE(left);
     EXPECT_EQ(session_.form.Amount(0), 1);
     EXPECT_EQ(session_.form.Amount(1), 2);
+}
+
+TEST_F(OrderPagesTest, DeliveryOpensNextOnlyOnceAWayWorked) {
+    for (const bool expired : {false, true}) {
+        SCOPED_TRACE(expired ? "expired price list" : "current price list");
+        Load(kShop);
+        session_.form.SetAmount(0, 1);
+        session_.expired = expired;
+        session_.delivered = false;
+        setenv("HALVO_PRINT_TO", Path("order.pdf").c_str(), 1);
+        const bool left = Walk({9, 10}, [&](setup::SETUPDIALOGBOX& wizard) {
+            HWND text = AwaitPage(wizard, 9);
+            ASSERT_NE(text, nullptr);
+            EXPECT_NE(aut::Text(GetDlgItem(text, IDC_ORDER_FIELD)).find("1x  Tool"), std::string::npos);
+            EXPECT_TRUE(aut::Click(GetDlgItem(wizard.Frame(), IDC_NEXT)));
+            HWND page = AwaitPage(wizard, 10);
+            ASSERT_NE(page, nullptr);
+            HWND next = GetDlgItem(wizard.Frame(), IDC_NEXT);
+            EXPECT_FALSE(aut::Enabled(next));
+            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_EXPIRED)), expired);
+            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_CHOOSE)), !expired);
+            if (expired)
+                EXPECT_NE(aut::Text(GetDlgItem(page, IDC_ORDER_EXPIRED)).find("of Tool has"),
+                          std::string::npos);
+            // Enter clicks the focused button (mail), which fails here without a mail address:
+            // said so, and Next stays off.
+            const unsigned serial = wizard.PageSerial();
+            EXPECT_TRUE(aut::PressKey(page, VK_RETURN));
+            HWND failed = aut::WaitForWindow(
+                              {aut::Match::Text("Order Tool"), aut::Match::Id(winsys::kMessageBoxTextId)})
+                              .hwnd;
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(aut::Text(failed).rfind("The order could not be sent.", 0), 0u) << aut::Text(failed);
+            EXPECT_TRUE(aut::Click(GetDlgItem(GetParent(failed), IDOK)));
+            EXPECT_EQ(wizard.PageSerial(), serial);
+            EXPECT_FALSE(aut::Enabled(next));
+            const aut::Outcome printed = aut::Click(GetDlgItem(page, IDC_ORDER_PRINT));
+            EXPECT_TRUE(printed) << printed.message;
+            HWND box = aut::WaitForWindow(
+                           {aut::Match::Text("Order Tool"), aut::Match::Id(winsys::kMessageBoxTextId)})
+                           .hwnd;
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(aut::Text(box), "The order has been printed.");
+            EXPECT_TRUE(aut::Click(GetDlgItem(GetParent(box), IDOK)));
+            EXPECT_TRUE(aut::Enabled(next));
+            EXPECT_FALSE(aut::Visible(GetDlgItem(page, IDC_ORDER_CHOOSE)));
+            EXPECT_TRUE(aut::Click(next));
+            Finish(wizard);
+        });
+        unsetenv("HALVO_PRINT_TO");
+        EXPECT_TRUE(left);
+        EXPECT_TRUE(session_.delivered);
+        EXPECT_TRUE(std::filesystem::exists(Path("order.pdf")));
+    }
 }
 
 }  // namespace
