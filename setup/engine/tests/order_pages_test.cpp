@@ -202,9 +202,10 @@ TEST_F(OrderPagesTest, DeliveryOpensNextOnlyOnceAWayWorked) {
             EXPECT_FALSE(aut::Enabled(next));
             EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_EXPIRED)), expired);
             EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_CHOOSE)), !expired);
-            if (expired)
+            if (expired) {
                 EXPECT_NE(aut::Text(GetDlgItem(page, IDC_ORDER_EXPIRED)).find("of Tool has"),
                           std::string::npos);
+            }
             // Enter clicks the focused button (mail), which fails here without a mail address:
             // said so, and Next stays off.
             const unsigned serial = wizard.PageSerial();
