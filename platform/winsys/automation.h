@@ -5,7 +5,13 @@
 // loop; unattended runs give scripted answers ("when a box titled X appears, press Yes").
 //
 // Every action waits (up to the session's timeout) until the window's thread has taken the input
-// it caused; on the window's own thread it runs that thread's messages itself until none are left.
+// it caused and what that input posted in turn (a dismissal the dialog posts itself, a close
+// request turned into Cancel); on the window's own thread it runs that thread's messages itself
+// until none are left. Input that ends the thread's outermost modal loop (OK of a modal dialog, a
+// message box's button) counts as taken once the thread has left that loop: the dialog is hidden
+// by then (a dialog box of the model destroyed and its owner enabled again), but what the thread
+// does after its loop (values written back, the next window) may still be under way. Wait for that
+// window, or for the thread, before reading its results.
 // Every failure is an Outcome with a message naming what was expected and what is on screen.
 #pragma once
 

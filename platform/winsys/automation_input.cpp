@@ -19,6 +19,17 @@ std::shared_ptr<ThreadQueue> QueueOf(HWND hwnd) {
     return record ? record->queue : nullptr;
 }
 
+// How often the thread of hwnd left its outermost modal loop. Read before input is posted: when the
+// count has moved by the time the input should be taken, the input ended that loop.
+std::uint64_t LoopsLeft(HWND hwnd) {
+    std::shared_ptr<ThreadQueue> queue = QueueOf(hwnd);
+    if (!queue) return 0;
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    return queue->outermostLoopsLeft;
+}
+
+Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int timeoutMs = -1);
+
 bool OnOwnThread(HWND hwnd) {
     return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
 }
@@ -91,11 +102,12 @@ Outcome PostGesture(const std::vector<Input>& inputs) {
 }
 
 Outcome ClickAt(HWND hwnd, LONG x, LONG y, WPARAM keys, bool settle) {
+    const std::uint64_t loopsLeft = LoopsLeft(hwnd);
     if (Outcome ok = PostGesture({{hwnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, Point(x, y)},
                                   {hwnd, WM_LBUTTONUP, keys, Point(x, y)}});
         !ok)
         return ok;
-    return settle ? Settle(hwnd) : Outcome{};
+    return settle ? SettleSince(hwnd, loopsLeft) : Outcome{};
 }
 
 Outcome ClickCentre(HWND hwnd, bool settle) {
@@ -321,8 +333,9 @@ Outcome TypeInto(HWND field, const std::string& text, bool settle) {
         inputs.push_back(Key(field, WM_KEYUP, VK_DELETE, KeyUpBits()));
     }
     AddCodePoints(field, text, inputs);
+    const std::uint64_t loopsLeft = LoopsLeft(field);
     if (Outcome ok = PostGesture(inputs); !ok) return ok;
-    return settle ? Settle(field) : Outcome{};
+    return settle ? SettleSince(field, loopsLeft) : Outcome{};
 }
 
 Outcome PressKeyOn(HWND any, int vk, unsigned modifiers, bool settle) {
@@ -343,15 +356,17 @@ Outcome PressKeyOn(HWND any, int vk, unsigned modifiers, bool settle) {
     inputs.push_back(Key(target, up, vk, KeyUpBits()));
     for (auto it = held.rbegin(); it != held.rend(); ++it)
         inputs.push_back(Key(target, up, *it, KeyUpBits()));
+    const std::uint64_t loopsLeft = LoopsLeft(target);
     if (Outcome ok = PostGesture(inputs); !ok) return ok;
-    return settle ? Settle(target) : Outcome{};
+    return settle ? SettleSince(target, loopsLeft) : Outcome{};
 }
 
 Outcome CloseWindow(HWND hwnd, bool settle) {
     if (!IsWindow(hwnd)) return Gone(hwnd, "close");
     HWND top = GetAncestor(hwnd, GA_ROOT);
+    const std::uint64_t loopsLeft = LoopsLeft(top);
     if (Outcome ok = Post(top, WM_SYSCOMMAND, SC_CLOSE, 0); !ok) return ok;
-    return settle ? Settle(top) : Outcome{};
+    return settle ? SettleSince(top, loopsLeft) : Outcome{};
 }
 
 Outcome CheckButton(HWND button, UINT state, bool settle) {
@@ -372,9 +387,15 @@ Outcome CheckButton(HWND button, UINT state, bool settle) {
     return Outcome{};
 }
 
-}  // namespace
+// Rounds of follow-up a settle waits for: input often posts the rest of its work (a dialog
+// dismissed through a posted message, a close request turned into Cancel), and that comes after
+// the marker. A thread that keeps getting posts (a worker's progress) gets a few rounds only.
+constexpr int kFollowUpRounds = 4;
 
-Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
+// Waits until the thread took the settle marker posted now (and what the input posted in turn,
+// see kFollowUpRounds), or left its outermost modal loop since loopsLeftBefore (it reads no
+// further, and the input that ended the loop was taken), or ended.
+Outcome SettleSince(HWND anyWindowOfThread, std::uint64_t loopsLeftBefore, int timeoutMs) {
     if (timeoutMs < 0) timeoutMs = DefaultTimeoutMs();
     std::shared_ptr<ThreadQueue> queue = QueueOf(anyWindowOfThread);
     if (!queue) return Outcome{};  // the window is gone: nothing left to wait for
@@ -382,21 +403,37 @@ Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
         Pump();
         return Outcome{};
     }
-    std::uint64_t marker = PostSettleMarker(queue);
-    if (!marker) return Outcome::Fail("the thread of " + Describe(anyWindowOfThread) + " has ended");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(queue->mutex);
-            if (queue->markersTaken >= marker || queue->ended) return Outcome{};
+    for (int round = 0; round < kFollowUpRounds; ++round) {
+        std::uint64_t postsBefore = 0;
+        std::uint64_t marker = PostSettleMarker(queue, &postsBefore);
+        if (!marker) return Outcome{};  // the thread has ended
+        bool followUps = false;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                if (queue->outermostLoopsLeft != loopsLeftBefore || queue->ended) return Outcome{};
+                // Taking the marker may also have taken the message behind it, still running:
+                // what was posted behind the marker is told by the count, not by the queue.
+                followUps = queue->postsMade != postsBefore;
+                if (queue->markersTaken >= marker) break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return Outcome::Fail("the window's thread did not take its input within " +
+                                     std::to_string(timeoutMs) + " ms (busy, or not running its messages); " +
+                                     OnScreenText());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return Outcome::Fail("the window's thread did not take its input within " +
-                                 std::to_string(timeoutMs) + " ms (busy, or not running its messages); " +
-                                 OnScreenText());
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!followUps) break;
     }
+    return Outcome{};
+}
+
+}  // namespace
+
+Outcome Settle(HWND anyWindowOfThread, int timeoutMs) {
+    return SettleSince(anyWindowOfThread, LoopsLeft(anyWindowOfThread), timeoutMs);
 }
 
 Outcome Click(HWND control) {
@@ -413,13 +450,14 @@ Outcome DoubleClick(HWND control) {
     RECT client;
     GetClientRect(control, &client);
     LPARAM at = Point(client.right / 2, client.bottom / 2);
+    const std::uint64_t loopsLeft = LoopsLeft(control);
     if (Outcome ok = PostGesture({{control, WM_LBUTTONDOWN, MK_LBUTTON, at},
                                   {control, WM_LBUTTONUP, 0, at},
                                   {control, WM_LBUTTONDBLCLK, MK_LBUTTON, at},
                                   {control, WM_LBUTTONUP, 0, at}});
         !ok)
         return ok;
-    return Settle(control);
+    return SettleSince(control, loopsLeft);
 }
 
 Outcome SetCheck(HWND button, UINT state) {

@@ -41,6 +41,19 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE module, const platform::DialogTemplate*
                                DLGPROC proc, LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
+namespace winsys {
+// Marks a modal loop that a dialog class runs itself, from before its loop until its dialog is
+// hidden. Leaving the thread's outermost modal loop tells automation that the input which ended it
+// was taken (the thread may now work or end without reading its queue).
+class ModalLoopScope {
+public:
+    ModalLoopScope();
+    ~ModalLoopScope();
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+};
+}  // namespace winsys
+
 // The dialog class's procedure: calls the dialog procedure (DWLP_DLGPROC), answers with
 // DWLP_MSGRESULT where the procedure handled the message, and does the default handling.
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -65,8 +65,9 @@ INT_PTR BoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
         case WM_DESTROY:
-            DestroyIcon(
-                reinterpret_cast<HICON>(SendDlgItemMessage(box, kMessageBoxIconId, STM_GETICON, 0, 0)));
+            // A box without an icon has no picture to ask.
+            if (HWND picture = GetDlgItem(box, kMessageBoxIconId))
+                DestroyIcon(reinterpret_cast<HICON>(SendMessage(picture, STM_GETICON, 0, 0)));
             return FALSE;
         case WM_COMMAND: {
             int id = LOWORD(wParam);

@@ -297,6 +297,7 @@ bool PostTo(ThreadQueue& queue, const MSG& msg) {
         std::lock_guard<std::mutex> lock(queue.mutex);
         if (queue.ended) return false;
         queue.posted.push_back(msg);
+        ++queue.postsMade;
         wake = queue.waiting > 0;
     }
     if (wake) queue.wake.notify_all();
@@ -377,17 +378,29 @@ LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& task, bool* ok) {
     return result;
 }
 
-std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue) {
+std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue, std::uint64_t* postsBefore) {
     std::uint64_t number;
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
         if (queue->ended) return 0;
         number = ++queue->markersPosted;
+        if (postsBefore) *postsBefore = queue->postsMade;
         queue->posted.push_back(MakeMsg(nullptr, kSettleMarker, 0, static_cast<LPARAM>(number)));
     }
     queue->wake.notify_all();
     Driver().Wake(queue->threadId);
     return number;
+}
+
+void EnterModalLoop() {
+    ++CurrentQueue()->modalDepth;
+}
+
+void LeaveModalLoop() {
+    std::shared_ptr<ThreadQueue> me = CurrentQueue();
+    if (--me->modalDepth > 0) return;
+    std::lock_guard<std::mutex> lock(me->mutex);
+    ++me->outermostLoopsLeft;
 }
 
 bool TakeDispatchedPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -543,6 +556,7 @@ BOOL TranslateMessage(const MSG* msg) {
     {
         std::lock_guard<std::mutex> lock(me->mutex);
         me->posted.push_front(out);  // before the key's release, as typed
+        ++me->postsMade;
     }
     return TRUE;
 }

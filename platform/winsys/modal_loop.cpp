@@ -56,8 +56,9 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
     if (disable) EnableWindow(owner, FALSE);
     bool someone = SomeoneToAnswer(GetWindowTextString(dialog));  // before showing takes a scripted answer
     if (!Ended(dialog)) ShowWindow(dialog, SW_SHOWNORMAL);
-    std::shared_ptr<ThreadQueue> me = CurrentQueue();
-    ++me->modalDepth;
+    // Ends after the dialog is gone and its owner enabled: automation's waits for the input that
+    // ended the loop end no earlier.
+    ModalLoopScope inLoop;
     Driver().ModalLoopStarted(dialog);
     if (!Ended(dialog) && !someone) AnswerForNobody(dialog);
     MSG msg;
@@ -71,7 +72,6 @@ INT_PTR RunModal(HWND dialog, HWND owner) {
         RunOne(dialog, msg);
     }
     Driver().ModalLoopEnded(dialog);
-    --me->modalDepth;
     DialogState state = DialogStateOf(dialog);
     bool alive = IsWindow(dialog);
     if (!alive)
@@ -91,6 +91,14 @@ platform::DialogTemplate Hidden(const platform::DialogTemplate& t) {
 }  // namespace winsys
 
 using namespace winsys;
+
+ModalLoopScope::ModalLoopScope() {
+    EnterModalLoop();
+}
+
+ModalLoopScope::~ModalLoopScope() {
+    LeaveModalLoop();
+}
 
 INT_PTR DialogBoxIndirectParam(HINSTANCE module, const platform::DialogTemplate* dialogTemplate, HWND parent,
                                DLGPROC proc, LPARAM initParam) {

@@ -57,13 +57,15 @@ struct ThreadQueue {
     int waiting = 0;                  // GetMessage-style waits in progress on this queue (the owner only)
     std::uint64_t markersPosted = 0;  // automation's settle markers, guarded by mutex
     std::uint64_t markersTaken = 0;
+    std::uint64_t outermostLoopsLeft = 0;  // times the thread left its outermost modal loop, guarded by mutex
+    std::uint64_t postsMade = 0;  // messages posted to the queue so far, markers aside, guarded by mutex
 
     // The thread's own state (read by other threads only through the atomics).
     std::atomic<HWND> focus{nullptr};
     std::atomic<HWND> active{nullptr};
     std::array<std::atomic<unsigned char>, 256> keys{};  // bit 0x80: down, bit 1: toggled
     std::vector<SentMessage*> serving;                   // incoming sends being handled, innermost last
-    int modalDepth = 0;
+    int modalDepth = 0;  // modal loops the thread runs, nested (the owner only)
     DWORD messageTime = 0;
 };
 
@@ -82,6 +84,14 @@ bool PostTask(DWORD threadId, std::function<void()> task);
 LRESULT RunOnOwner(HWND hwnd, const std::function<LRESULT()>& task, bool* ok = nullptr);
 
 // Marks the thread's pending input with a settle marker; returns its number (0: no such thread).
-std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue);
+// postsBefore: postsMade as the marker went in, so that posts behind it can be told.
+std::uint64_t PostSettleMarker(const std::shared_ptr<ThreadQueue>& queue,
+                               std::uint64_t* postsBefore = nullptr);
+
+// The calling thread enters or leaves a modal loop. Leaving the outermost one counts in
+// outermostLoopsLeft: the input that ended the loop was taken, and the thread may now work, wait
+// or end without reading its queue again (so a settle marker behind that input may never be read).
+void EnterModalLoop();
+void LeaveModalLoop();
 
 }  // namespace winsys

@@ -109,6 +109,8 @@ int DIALOG::Process(int showNot) {
     if (inLoop_) return 0;
     inLoop_ = true;
     int result = 0;
+    // Lives until the dialog is hidden: automation's wait for the input that dismissed it ends then.
+    winsys::ModalLoopScope modal;
     {
         OwnerDisabled owner(GetWindow(hWnd, GW_OWNER));
         if (!showNot) {

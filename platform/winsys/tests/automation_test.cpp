@@ -2,10 +2,14 @@
 // loop; waits that time out with their message; message boxes, file questions and the folder
 // browser answered by automation, by scripted answers, or by nobody.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
+#include <utility>
 
 #include "platform/winsys/common_questions.h"
 #include "testing/scratch_folder.h"
@@ -139,6 +143,63 @@ TEST(Automation, DrivesAModalDialogFromAnotherThread) {
     EXPECT_EQ(g_answers.agree, BST_CHECKED);
     EXPECT_EQ(g_answers.colour, 2);
     EXPECT_EQ(g_answers.inner, IDYES);
+}
+
+// The input that ends a thread's outermost modal loop is taken even when the thread then reads
+// its queue no more (it works on, or waits): the action returns at once, not when its wait runs
+// out, and by then the question is gone and its owner enabled again.
+TEST(Automation, InputThatEndsTheOutermostLoopIsTakenWhenTheThreadReadsNoFurther) {
+    constexpr int kWaitMs = 5000;
+    au::Session session(kWaitMs);
+    const struct {
+        const char* way;
+        bool box;  // a message box, else the Settings dialog
+        std::function<au::Outcome(HWND)> act;
+        INT_PTR result;
+    } ways[] = {
+        {"OK clicked", false, [](HWND d) { return au::Click(GetDlgItem(d, IDOK)); }, IDOK},
+        {"Escape", false, [](HWND d) { return au::PressKey(d, VK_ESCAPE); }, IDCANCEL},
+        {"closed", false, [](HWND d) { return au::Close(d); }, IDCANCEL},
+        {"box answered", true, [](HWND d) { return au::Click(au::FindIn(d, {Match::Text("No")}).hwnd); },
+         IDNO},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<HWND> owner{nullptr};
+        auto result = OnWindowThread([&] {
+            HWND window = CreateWindowEx(0, WC_STATIC, "Owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                                         nullptr, nullptr, nullptr, nullptr);
+            owner = window;
+            platform::DialogTemplate t = Settings();
+            INT_PTR answer = way.box ? MessageBox(window, "Go on?", "Settings", MB_YESNO)
+                                     : DialogBoxIndirectParam(nullptr, &t, window, SettingsProc, 0);
+            released.wait();  // the thread reads its queue no more
+            DestroyWindow(window);
+            return answer;
+        });
+        // Lets the thread go on before it is awaited, also when the test stops half-way.
+        struct LetGo {
+            std::promise<void>& promise;
+            bool given = false;
+            void Now() {
+                if (!std::exchange(given, true)) promise.set_value();
+            }
+            ~LetGo() { Now(); }
+        } letGo{release};
+        au::Found question = au::WaitForWindow({Match::Text("Settings")});
+        ASSERT_TRUE(question) << question.message;
+        const auto start = std::chrono::steady_clock::now();
+        au::Outcome done = way.act(question.hwnd);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(done) << done.message;
+        EXPECT_LT(took, std::chrono::milliseconds(kWaitMs / 2));
+        EXPECT_FALSE(IsWindow(question.hwnd));
+        EXPECT_TRUE(IsWindowEnabled(owner.load()));
+        letGo.Now();
+        EXPECT_EQ(result.get(), way.result);
+    }
 }
 
 TEST(Automation, AWaitThatTimesOutNamesWhatWasExpectedAndWhatIsOnScreen) {

@@ -42,6 +42,12 @@ protected:
             if (name) {
                 Ok(au::TypeText(Item(question, winsys::kFileNameEditId), name));
                 Ok(au::Click(Item(question, IDOK)));
+                // A click that ends the question returns once it is gone; a refused name keeps
+                // it open, and then Cancel ends it so the asking thread is not left waiting.
+                if (au::Visible(question)) {
+                    ADD_FAILURE() << "\"" << name << "\" was refused";
+                    Ok(au::Click(Item(question, IDCANCEL)));
+                }
             } else {
                 Ok(au::Click(Item(question, IDCANCEL)));
             }
@@ -88,8 +94,7 @@ TEST_F(AskFilenameTest, TooLongFileTypesAreRefused) {
     EXPECT_TRUE(au::OnScreen().empty());
 }
 
-// Hangs inside the model's save question today (see NEEDS-FROM-MODEL.md); enable once it answers.
-TEST_F(AskFilenameTest, DISABLED_StartNameAndResults) {
+TEST_F(AskFilenameTest, StartNameAndResults) {
     au::Session session(kSessionMs);
     const struct {
         std::string start;
@@ -117,7 +122,8 @@ TEST_F(AskFilenameTest, DISABLED_StartNameAndResults) {
         EXPECT_EQ(shown.name, c.name);
         EXPECT_EQ(chosen ? std::string(chosen) : std::string(), c.result);
     }
-    // A bare name starts in the current folder (the test's folder).
+    // A bare name starts in the current folder (the test's folder); opening needs the file there.
+    std::ofstream("x.txt") << "x";
     Shown shown;
     char* chosen = WithDriver(Answer("Open", "x.txt", &shown),
                               [&] { return AskFilename(nullptr, "Open", "x.txt", nullptr); });

@@ -112,7 +112,7 @@ TEST_F(ContainerTest, PagesTurnShareRulesAndSaveOnlyWhenMeantTo) {
             const std::vector<HWND> pages = AddPages(*container, s);
             ASSERT_EQ(container->NumPages(), 3);
             container->SaveWhenClosing(way.saveWhenClosing);
-            const int result = WithPerson(
+            const int result = WithDriver(
                 [&] {
                     SCOPED_TRACE(std::string(kind.name) + ", " + way.name);
                     HWND d = Await({au::Match::Text(kind.caption)});
@@ -156,7 +156,7 @@ TEST_F(ContainerTest, StartPageAndPagesByIndex) {
         EXPECT_EQ(container->Page(1)->hWnd, pages[1]);
         EXPECT_EQ(container->Page(3), nullptr);
         EXPECT_EQ(container->Page(-1), nullptr);
-        WithPerson(
+        WithDriver(
             [&] {
                 HWND d = Await({au::Match::Text(kind.caption)});
                 ExpectShown(pages, 1);
@@ -177,7 +177,7 @@ TEST_F(ContainerTest, SheetApplyWritesAtOnceAndCaptionFollowsTheLanguage) {
     LOGFONT font;
     ASSERT_NE(GetObject(heading, sizeof font, &font), 0);
     EXPECT_EQ(font.lfWeight, 700);
-    WithPerson(
+    WithDriver(
         [&] {
             HWND d = Await({au::Match::Text("Options")});
             Ok(au::Select(Item(d, DATADIALOGPROP::TabId), 1));
@@ -211,7 +211,7 @@ TEST_F(ContainerTest, BoxWithEmbeddedPages) {
         second->AddItem(new ENTRYDATADIALOGITEM(IDC_P2_TEXT, host, 40));
         box.AutoDisable(second->hWnd, IDC_P2_TEXT, box.hWnd, IDC_BOX_CHECK, DATADIALOG::IfSet);
         const bool closing = std::string(way.name).find("closing") != std::string::npos;
-        const int result = WithPerson(
+        const int result = WithDriver(
             [&] {
                 HWND d = Await({au::Match::Text("Box")});
                 EXPECT_TRUE(au::Visible(first->hWnd));

@@ -234,7 +234,7 @@ TEST_F(DataDialogTest, SampleSettingsDialogRoundTrip) {
     dialog.AddItem(more);
     dialog.AutoDisable(IDC_DEPENDENT, IDC_ENABLED, DATADIALOG::IfNotSet);
     dialog.ValuesToDialog();
-    const int result = WithPerson(
+    const int result = WithDriver(
         [&] {
             HWND d = Await({au::Match::Text("Settings")});
             EXPECT_TRUE(au::Enabled(Item(d, IDC_DEPENDENT)));
@@ -298,7 +298,7 @@ TEST_F(DataDialogTest, WaysOutSaveOrNot) {
         dialog.AddItem(new ENTRYDATADIALOGITEM(IDC_NAME, name, 20));
         dialog.AddItem(new PUSHDATADIALOGITEM(IDC_PICK, pushed, &AppendPlus, nullptr));
         dialog.ValuesToDialog();
-        const int result = WithPerson(
+        const int result = WithDriver(
             [&] {
                 SCOPED_TRACE(way.name);
                 HWND d = Await({au::Match::Text("Settings")});
@@ -335,7 +335,7 @@ TEST_F(DataDialogTest, SubdialogValuesReachTheCallerOnlyWhenBothAreSaved) {
         more->AutoDisable(IDC_MORE_TEXT, IDC_MORE_CHECK, DATADIALOG::IfSet);
         dialog.AddItem(more);
         dialog.ValuesToDialog();
-        WithPerson(
+        WithDriver(
             [&] {
                 HWND d = Await({au::Match::Text("Settings")});
                 for (int round = 0; round < 2; ++round) {

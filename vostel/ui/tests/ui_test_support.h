@@ -35,20 +35,6 @@ auto WithDriver(std::function<void()> driver, WORK&& work) {
     return result;
 }
 
-// WithDriver, but the window thread keeps taking its messages until the person is done: the
-// action that ends a modal loop may be settled only after the loop has returned.
-template <class WORK>
-auto WithPerson(std::function<void()> person, WORK&& work) {
-    auto done = std::async(std::launch::async, std::move(person));
-    auto result = work();
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    }
-    done.get();
-    return result;
-}
-
 // Waits for a top-level window and fails the test with automation's message when it never comes.
 inline HWND Await(const au::Path& path, int timeoutMs = 5000) {
     const au::Found found = au::WaitForWindow(path, timeoutMs);
@@ -65,12 +51,8 @@ inline HWND Item(HWND dialog, int id) {
 // How long automation waits for a window's thread to take an input.
 inline constexpr int kSessionMs = 1000;
 
-// An input that ends a modal loop is taken, but automation still waits for the loop's thread to
-// read on and then calls it not taken (or its window gone): such outcomes count as done here.
 inline void Ok(const au::Outcome& outcome) {
-    const bool endedTheLoop = outcome.message.find("did not take its input") != std::string::npos ||
-                              outcome.message.find("no such window") != std::string::npos;
-    EXPECT_TRUE(outcome || endedTheLoop) << outcome.message;
+    EXPECT_TRUE(outcome) << outcome.message;
 }
 
 enum class Via { Sent, Posted };
