@@ -7,9 +7,8 @@ inline constexpr int kExitOk = 0;
 // A job that could not be done: its message was shown (missing "setup.cfg", a registry value
 // that could not be written or was refused, nothing to remove).
 inline constexpr int kExitFailed = 1;
-// A run mode that this version does not carry yet.
-inline constexpr int kExitNotBuilt = 2;
-// The installation wizard was cancelled; nothing was installed (or it was rolled back).
+// The installation wizard was cancelled; nothing was installed (or it was rolled back). Also a
+// cancelled removal or order form.
 inline constexpr int kExitCancelled = 4;
 // Not even the English language library could be loaded.
 inline constexpr int kExitNoLanguageLibrary = 99;

@@ -405,10 +405,16 @@ bool ORDERFORM::RulesSendBack(const Question& ask, const STRING& caption, const 
 }
 
 OrderTotals ORDERFORM::Totals() const {
+    int amounts[kOrderProducts];
+    for (int i = 0; i < kOrderProducts; ++i) amounts[i] = Amount(i);
+    return TotalsFor(amounts);
+}
+
+OrderTotals ORDERFORM::TotalsFor(const int (&amounts)[kOrderProducts]) const {
     OrderTotals t;
     for (int i = 0; i < kOrderProducts; ++i) {
-        const int amount = Amount(i);
-        if (amount == 0) continue;
+        const int amount = amounts[i] < 0 ? 0 : (amounts[i] > 999 ? 999 : amounts[i]);
+        if (amount == 0 || !Products[i].present) continue;
         t.subtotal += Products[i].unitCents * amount;
         if (Products[i].shippingCents > t.shipping) t.shipping = Products[i].shippingCents;
     }

@@ -76,6 +76,8 @@ public:
     bool RulesSendBack(const Question& ask, const STRING& caption, const std::string& today);
 
     OrderTotals Totals() const;
+    // The totals the given amounts would make (the products page shows them while typing).
+    OrderTotals TotalsFor(const int (&amounts)[kOrderProducts]) const;
     // The order text, lines ending in CR LF.
     STRING OrderText(const std::string& today) const;
 

@@ -55,7 +55,8 @@ std::string ResponseDriver::Value(const char* key) {
 
 void ResponseDriver::Unanswered(const std::string& what) {
     winsys::SetUnansweredPolicy(winsys::UnansweredPolicy::Exit);
-    winsys::NobodyToAnswer("response file", "unattended installation", what, "");
+    winsys::NobodyToAnswer("response file", order_ ? "unattended order form" : "unattended installation",
+                           what, "");
     std::_Exit(winsys::kUnansweredExitCode);  // NobodyToAnswer ends the process under Exit; never here
 }
 
@@ -89,12 +90,24 @@ void ResponseDriver::Start(SETUPDIALOGBOX& wizard) {
     SETUPDIALOGBOX::SetDriven(true);
     running.store(this);
     stop_ = false;
-    thread_ = std::thread([this, &wizard] { Drive(wizard); });
+    driving_ = true;
+    thread_ = std::thread([this, &wizard] {
+        Drive(wizard);
+        driving_ = false;
+    });
 }
 
 void ResponseDriver::Stop() {
     stop_ = true;
+    // The driver may still wait for this thread to take its last click (the one that ended the
+    // wizard or a box after it): serve it instead of waiting for each other.
+    while (driving_.load()) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (thread_.joinable()) thread_.join();
+    session_.reset();
     running.store(nullptr);
     SETUPDIALOGBOX::SetDriven(false);
 }
@@ -102,6 +115,7 @@ void ResponseDriver::Stop() {
 void ResponseDriver::Drive(SETUPDIALOGBOX& wizard) {
     unsigned seen = 0;
     while (!stop_) {
+        if (order_ && AnswerOrderWindow(wizard.Frame())) continue;
         const unsigned serial = wizard.PageSerial();
         HWND page = wizard.Page();
         if (serial == seen || !page || !wizard.InPageLoop()) {
@@ -157,11 +171,15 @@ void ResponseDriver::AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page) {
     const std::string cancelAt = Value("CancelAt");
     if (!cancelled_ && !cancelAt.empty() && LeadingNumber(cancelAt.c_str()) == step) {
         cancelled_ = true;
-        if (step == 4) {
+        if (step == 4 && !order_) {
             // The copy page takes Cancel once the copy thread lets it.
             while (!stop_ && IsWindow(page) && !aut::Enabled(GetDlgItem(frame, IDCANCEL))) Pause();
         }
         check(aut::Click(GetDlgItem(frame, IDCANCEL)));
+        return;
+    }
+    if (order_) {
+        AnswerOrderPage(wizard, step, page);
         return;
     }
     switch (step) {

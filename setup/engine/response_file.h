@@ -10,11 +10,20 @@
 // Feedback (a note sent from the feedback page through the mail dialog).
 // The terminal product's pages and questions: DefaultConfig (1-5), Examples (0-2), ConfigFolder
 // (1-5), ConfigFolderPath (the folder of choice 5), Migrate (Yes, No), DeleteData (Yes, No).
+//
+// The order form (order_response.cpp) takes the keys of "order.cfg" for its fields (Amt0 to Amt5,
+// UserLicense, UserName ... UserEmail, UserPayMethod, UserPayCreditcard, UserPayExp,
+// UserPayAccount, UserPayBank, UserComment), Distributor (the entry shown in the list, or its
+// number), RuleAnswer (Yes and No in the order the rules ask, e.g. "Yes|No"), Deliver (mail, save
+// and print in the order they are tried, e.g. "save|mail"), SaveAs (the file the save question
+// gets), CancelAt and CancelAnswer.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "setup/engine/setup_dialog_box.h"
 #include "vostel/stores/hash.h"
@@ -44,11 +53,23 @@ public:
     void Stop();
     // The copy page moves on by itself (NoCopyComplete): no Next is clicked there.
     void SetCopyMovesOn(bool movesOn) { copyMovesOn_ = movesOn; }
+    // The wizard is the order form: its pages, and every box, file question and send dialog it
+    // shows, are answered from the file; cancelQuestion tells the cancel question from the rules'.
+    void AnswerOrderForm(const std::string& cancelQuestion);
+    // After Stop: the boxes titled so that close the order form get OK (answered on the window's
+    // own thread, which no longer runs a wizard for the driver to wait on).
+    void AnswerClosingBoxes(const std::string& title);
 
 private:
     friend void ScriptAnswerFor(const char* key, const std::string& title);
     void Drive(SETUPDIALOGBOX& wizard);
     void AnswerPage(SETUPDIALOGBOX& wizard, int step, HWND page);
+    void AnswerOrderPage(SETUPDIALOGBOX& wizard, int step, HWND page);
+    // Answers one box, file question or send dialog of the order form; false when none is up.
+    bool AnswerOrderWindow(HWND frame);
+    void AnswerOrderBox(HWND box);
+    void DeliverOrder(SETUPDIALOGBOX& wizard, HWND page);
+    void TypeSetting(HWND page, int id, const char* key);
     void SendFeedback(HWND page);
     std::string Value(const char* key);
     [[noreturn]] void Unanswered(const std::string& what);
@@ -56,8 +77,16 @@ private:
     HASH answers_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> driving_{false};
     bool cancelled_ = false;
     bool copyMovesOn_ = false;
+    // The order form.
+    bool order_ = false;
+    std::string cancelQuestion_;
+    std::vector<std::string> ruleAnswers_;
+    HWND answered_ = nullptr;  // the last window answered, until it is gone
+    HWND mailSent_ = nullptr;  // the send dialog whose Send was clicked
+    std::shared_ptr<void> session_;
 };
 
 }  // namespace setup

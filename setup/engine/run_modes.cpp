@@ -17,6 +17,7 @@
 #include "setup/engine/installation.h"
 #include "setup/engine/language_library.h"
 #include "setup/engine/message_boxes.h"
+#include "setup/engine/order_run.h"
 #include "setup/engine/removal.h"
 #include "setup/engine/removal_pages.h"
 #include "setup/engine/response_file.h"
@@ -162,13 +163,6 @@ int RunFinalRemoval(const UninstallRecord& record, const std::string& title) {
     return kExitOk;
 }
 
-int NotBuilt(const char* job) {
-    LOGIT("SETUP::%s is not built yet\n", job);
-    const std::string text = std::string("The ") + job + " is not part of this version of setup yet.";
-    ErrorMsgBox(SetupString(IDS_TITLE).CStr(), text.c_str());
-    return kExitNotBuilt;
-}
-
 }  // namespace
 
 int RunInstallation() {
@@ -210,7 +204,7 @@ int RunRemoval(const STRING& keyArg) {
 }
 
 int RunOrderForm() {
-    return NotBuilt("order form");
+    return RunOrderFormSequence(HALVOAPP::GetArgValue("RESPONSE", 0));
 }
 
 }  // namespace setup

@@ -1,5 +1,4 @@
 // The jobs setup dispatches to: installation, removal and order form. Each returns the exit code.
-// The order form says that it is not built yet and ends with kExitNotBuilt.
 #pragma once
 
 #include "vostel/core/string.h"
@@ -11,6 +10,7 @@ int RunInstallation();
 // folder: the question, then a copy of setup started from a private folder of TEMP with FINAL;
 // with FINAL (or when no copy can be made): the removal itself, one per product at a time.
 int RunRemoval(const STRING& key);
+// The order form, answered by the RESPONSE file when one is given.
 int RunOrderForm();
 
 }  // namespace setup

@@ -48,7 +48,8 @@ public:
         if (message != WM_COMMAND) return DATADIALOG::DlgProc(message, wParam, lParam);
         const int id = LOWORD(wParam);
         if (id == IDOK) {
-            wizard_.EndPage(IDC_NEXT);
+            // Enter is Next only while the frame's Next button is there to press.
+            SendMessage(wizard_.Frame(), WM_COMMAND, IDOK, 0);
             return TRUE;
         }
         if (id == IDCANCEL) {
@@ -164,6 +165,13 @@ INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (IsWindowEnabled(GetDlgItem(hWnd, IDCANCEL))) EndPage(kResultCancel);
                 return TRUE;
             }
+            // Enter on a focused button of the page reaches the frame's dialog handling: it is
+            // the page's click, not a way out of the frame.
+            HWND sender = reinterpret_cast<HWND>(lParam);
+            if (sender && Page() && IsChild(Page(), sender)) {
+                SendMessage(Page(), WM_COMMAND, wParam, lParam);
+                return TRUE;
+            }
             return DATADIALOGBOX::DlgProc(message, wParam, lParam);
         }
         case WM_CLOSE:
@@ -248,7 +256,9 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
     int previous = IDC_NEXT;
     for (;;) {
         SETUPSTEP& step = steps[i];
-        if (step.idstep == 0 || step.idstep == kStepEnd) {
+        // The end marker is step 9 with every other field 0; the order form has a real step 9.
+        const bool endMarker = step.idstep == kStepEnd && step.templateId == 0 && step.page == nullptr;
+        if (step.idstep == 0 || endMarker) {
             AssertMsg(0, "steps[step].idstep!=0", "setupdialog", __LINE__, nullptr, 0);
             return 0;
         }

@@ -76,6 +76,17 @@
 #define IDD_REMOVE_CHOICE 2014
 #define IDD_REMOVING 2015
 #define IDD_MAIL 2090
+#define IDD_ORDER_WELCOME 2041
+#define IDD_ORDER_DISTRIBUTOR 2042
+#define IDD_ORDER_ONLINE 2043
+#define IDD_ORDER_PRODUCTS 2044
+#define IDD_ORDER_LICENSE 2045
+#define IDD_ORDER_ADDRESS 2046
+#define IDD_ORDER_PAYMENT 2047
+#define IDD_ORDER_REMARK 2048
+#define IDD_ORDER_TEXT 2049
+#define IDD_ORDER_DELIVERY 2050
+#define IDD_ORDER_END 2051
 
 // Controls of the wizard frame.
 #define IDC_BACK 10780
@@ -102,6 +113,43 @@
 #define IDC_TEASER2 281          // also the finish text
 #define IDC_LIST 401
 #define IDC_FINISH_BITMAP 2070
+
+// Controls of the order form's pages (the list of distributors is IDC_LIST, the online button
+// IDC_BUTTON).
+#define IDC_ORDER_FIELD 200          // distributor address, remark, order text
+#define IDC_ORDER_AMOUNT0 200        // + product number: the amount fields with their up-down
+#define IDC_ORDER_ENTRY1 201         // first entry of the licence, address and payment pages
+#define IDC_ORDER_NAME 201
+#define IDC_ORDER_ADDRESS1 202
+#define IDC_ORDER_ADDRESS2 203
+#define IDC_ORDER_CITY 204
+#define IDC_ORDER_COUNTRY 205
+#define IDC_ORDER_PHONE 206
+#define IDC_ORDER_FAX 207
+#define IDC_ORDER_EMAIL 208
+#define IDC_ORDER_CARD 201
+#define IDC_ORDER_EXPIRY 202
+#define IDC_ORDER_ACCOUNT 203
+#define IDC_ORDER_BANK 204
+#define IDC_ORDER_PAY0 220           // + payment method: the radio buttons
+#define IDC_ORDER_PRICES_IN 270      // "All prices in (EUR)"
+#define IDC_ORDER_RUNNING_TOTAL 271  // the total while amounts are typed
+#define IDC_ORDER_PRODUCT0 280       // + product number: names
+#define IDC_ORDER_PRICE0 290         // + product number: unit prices
+#define IDC_ORDER_WELCOME_PRODUCT 280
+#define IDC_ORDER_WELCOME_TEXT 201
+#define IDC_ORDER_SUBTOTAL 280
+#define IDC_ORDER_SHIPPING 281
+#define IDC_ORDER_TOTAL 282
+#define IDC_ORDER_BANK_DETAILS 280
+#define IDC_ORDER_ACCOUNT_LABEL 283
+#define IDC_ORDER_BANK_LABEL 284
+#define IDC_ORDER_TRANSFER_NOTE 285
+#define IDC_ORDER_MAIL 106
+#define IDC_ORDER_SAVE 107
+#define IDC_ORDER_PRINT 108
+#define IDC_ORDER_EXPIRED 201        // delivery page: the expired price list's note
+#define IDC_ORDER_CHOOSE 202         // delivery page: "choose a way", hidden once one worked
 
 // Controls of the mail send dialog.
 #define IDC_MAIL_TO 1001
@@ -144,6 +192,7 @@
 #define IDS_ORDER_RULE_ONCE 3136
 #define IDS_ORDER_CIPHER_KEY 3178
 #define IDS_ORDER_MAIL_PAYMENT 3179
+#define IDS_ORDER_CANCEL 3180          // the order wizard's cancel question
 #define IDS_ORDER_DELIVERED 3181
 #define IDS_ORDER_FILE_NAME 3182
 #define IDS_ORDER_TRANSFER_NOTE 3183
@@ -151,6 +200,8 @@
 #define IDS_ORDER_EXPIRED1 3185
 #define IDS_ORDER_EXPIRED2 3186
 #define IDS_ORDER_CARD_IN_CLEAR 3187
+#define IDS_ORDER_NOT_SAVED 3188       // $FILE: "order.cfg" could not be written, the old one is kept
+#define IDS_ORDER_PROBLEMS 3189        // heads the list of what was wrong in the order's files
 #define IDS_ORDER_SUMS 3190
 #define IDS_ORDER_OPERATIONS 3191
 #define IDS_ORDER_DONE 3192

@@ -17,7 +17,11 @@ const unsigned kStrings[] = {2900, 2901, 2902, 2903, 2904, 2905, 2906, 2907, 290
                              2914, 2915, 2916, 2917, 2918, 2919, 2920, 2921, 2922, 2923, 2932, 2933,
                              2934, 2935, 2936, 2937, 2938, 2939, 2950, 2951, 2980, 2983, 2984, 2985,
                              2986, 2987, 2988, 2989, 2990, 2992, 2993, 2994, 2995, 2997, 2998, 3000,
-                             3008, 3009, 3010, 3011, 3013, 3300, 3301, 3302, 3303};
+                             3008, 3009, 3010, 3011, 3013, 3300, 3301, 3302, 3303, 3100, 3101, 3102,
+                             3103, 3104, 3105, 3106, 3107, 3108, 3109, 3110, 3111, 3112, 3113, 3114,
+                             3115, 3116, 3117, 3118, 3119, 3120, 3121, 3122, 3130, 3131, 3132, 3133,
+                             3134, 3135, 3136, 3178, 3179, 3180, 3181, 3182, 3183, 3184, 3185, 3186, 3187,
+                             3188, 3189, 3190, 3191, 3192, 3193, 3194, 3195, 3196, 3197, 3198, 3199};
 
 // What each caller fills in: the variables a text must hold and the number of "%s" it may have.
 struct Filled {
@@ -39,6 +43,16 @@ const Filled kFilled[] = {
     {{3010, 3011}, {"$PROGRAM", "$DIR"}, 0},
     {{2900}, {"Halvo"}, 0},
     {{2901}, {"Halvo"}, 0},
+    {{3130, 3133}, {"$PRODSOURCE", "$PRODDEPEND"}, 0},
+    {{3131, 3133}, {"$PRODSOURCE", "$PRODDEPEND"}, 0},
+    {{3132, 3133}, {"$PRODSOURCE", "$PRODDEPEND"}, 0},
+    {{3134, 3133}, {"$PRODSOURCE"}, 0},
+    {{3135, 3133}, {"$PRODSOURCE"}, 0},
+    {{3181}, {"$PROGRAM"}, 0},
+    {{3185, 3186}, {"$PROG"}, 0},
+    {{3188}, {"$FILE"}, 0},
+    {{3192}, {"$OPERATION"}, 0},
+    {{3193}, {"$OPERATION"}, 0},
 };
 
 // Page templates and the control ids their pages rely on.
@@ -57,6 +71,17 @@ const std::pair<unsigned, std::vector<int>> kDialogs[] = {
     {IDD_REMOVE_CHOICE, {221, 222}},
     {IDD_REMOVING, {901, 201, 202}},
     {IDD_MAIL, {1001, 1002, 1003, 1004, 1005, 1009, 2}},
+    {IDD_ORDER_WELCOME, {280, 201}},
+    {IDD_ORDER_DISTRIBUTOR, {401}},
+    {IDD_ORDER_ONLINE, {200, 101}},
+    {IDD_ORDER_PRODUCTS, {270, 271, 200, 201, 202, 203, 204, 205, 280, 281, 282, 283, 284, 285, 290, 291, 292, 293, 294, 295}},
+    {IDD_ORDER_LICENSE, {201, 280, 281, 282}},
+    {IDD_ORDER_ADDRESS, {201, 202, 203, 204, 205, 206, 207, 208}},
+    {IDD_ORDER_PAYMENT, {220, 221, 222, 223, 224, 225, 201, 202, 203, 204, 280, 283, 284, 285}},
+    {IDD_ORDER_REMARK, {200}},
+    {IDD_ORDER_TEXT, {200}},
+    {IDD_ORDER_DELIVERY, {106, 107, 108, 201, 202}},
+    {IDD_ORDER_END, {}},
 };
 
 int Count(const std::string& text, const std::string& part) {
@@ -89,6 +114,10 @@ TEST_P(LanguageLibrary, EveryStringWithWhatItsCallerFillsIn) {
     EXPECT_EQ(Text(IDS_LANGUAGE_SUFFIX)[0], '.');
     EXPECT_EQ(Count(Text(IDS_DEFAULTCONFIG_LIST), "|"), 2);
     EXPECT_EQ(Text(IDS_LICENSE_LANGUAGE).find_first_not_of("0123456789"), std::string::npos);
+    // The order's lists by field, and a cipher key Blowfish takes in whole blocks.
+    const std::pair<unsigned, int> bars[] = {{3190, 2}, {3191, 2}, {3195, 5}, {3196, 4}, {3199, 1}};
+    for (const auto& [id, n] : bars) EXPECT_EQ(Count(Text(id), "|"), n) << id;
+    EXPECT_EQ(Text(IDS_ORDER_CIPHER_KEY).size() % 8, 0u);
 }
 
 TEST_P(LanguageLibrary, EveryPageTemplateWithItsControls) {

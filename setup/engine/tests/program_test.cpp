@@ -107,7 +107,7 @@ protected:
 TEST_F(SetupProgramTest, StartUpLogLines) {
     Install({"english"});
     const RunResult run = Run({"-order"});
-    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_EQ(run.exitCode, setup::kExitCancelled);
     const std::string dir = fs::canonical(programDir_).string();
     for (const std::string& line : std::vector<std::string>{
              "Trying " + dir + "/commandline.ini\r\n", "Trying " + dir + "/setup_commandline.ini\r\n",
@@ -118,10 +118,10 @@ TEST_F(SetupProgramTest, StartUpLogLines) {
              std::string("TestArgValue(\"STARTUPDELAY\", 0) returned 0\r\n"),
              std::string("TestArg(\"AUTODIR\") returned 0\r\n"),
              std::string("TestArg(\"ORDER\") returned 1\r\n"),
-             std::string("SETUP::order form is not built yet\r\n"), std::string("AppMain returned 2\r\n")}) {
+             std::string("SETUP::Order cancelled\r\n"), std::string("AppMain returned 4\r\n")}) {
         EXPECT_HAS(run.log, line);
     }
-    EXPECT_HAS(run.err, "The order form is not part of this version of setup yet.");
+    EXPECT_HAS(run.err, "wizard page");
 }
 
 TEST_F(SetupProgramTest, RunModes) {
@@ -149,7 +149,7 @@ TEST_F(SetupProgramTest, RunModes) {
          setup::kExitFailed,
          {"SETUP::Remove key=VEK5"},
          "already been uninstalled!"},
-        {{"/Order"}, false, setup::kExitNotBuilt, {"SETUP::order form is not built yet"}, "order form"},
+        {{"/Order"}, false, setup::kExitCancelled, {"SETUP::Order cancelled"}, "wizard page"},
         {{"/ORDERX"}, false, setup::kExitFailed, {"TestArg(\"ORDER\") returned 0"}, "setup.cfg is missing"},
         {{},
          false,
@@ -157,12 +157,8 @@ TEST_F(SetupProgramTest, RunModes) {
          {"SETUP::LoadDescription cannot read setup.cfg"},
          "\"Halvo Setup\": The file setup.cfg is missing"},
         {{}, true, setup::kExitCancelled, {"SETUP::Install cancelled"}, "wizard page"},
-        {{"-autodir", "-order"}, false, setup::kExitNotBuilt, {"SETUP::AppMain AUTODIR "}, "order form"},
-        {{"-order", "-remove", "X"},
-         false,
-         setup::kExitNotBuilt,
-         {"SETUP::order form is not built yet"},
-         "order form"},
+        {{"-autodir", "-order"}, false, setup::kExitCancelled, {"SETUP::AppMain AUTODIR "}, "wizard page"},
+        {{"-order", "-remove", "X"}, false, setup::kExitCancelled, {"SETUP::Order cancelled"}, "wizard page"},
     };
     for (const Case& c : cases) {
         std::string what;
@@ -240,13 +236,13 @@ TEST_F(SetupProgramTest, CommandLineIniFiles) {
     Put(Path("start/commandline.ini"), "-remove\r\nSTART\r\n");
     Put(programDir_ + "/commandline.ini", "\r\n  -order \t\r\n\r\n");
     RunResult run = Run({}, Path("start"));
-    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_EQ(run.exitCode, setup::kExitCancelled);
     const std::string dir = fs::canonical(programDir_).string();
     EXPECT_HAS(run.log, "Processing " + dir + "/commandline.ini done");
     EXPECT_HAS(run.log, "Program Argument 2= -order\r\n");
     EXPECT_LACKS(run.log, "Program Argument 3=");
     EXPECT_LACKS(run.log, "start/commandline.ini");
-    EXPECT_HAS(run.log, "SETUP::order form is not built yet");
+    EXPECT_HAS(run.log, "SETUP::Order cancelled");
 
     // The program's own "<program>_commandline.ini" adds its lines after those, logging switches
     // included; blanks inside a line stay part of the argument.
@@ -261,7 +257,7 @@ TEST_F(SetupProgramTest, CommandLineIniFiles) {
     fs::remove(programDir_ + "/setup_commandline.ini");
     fs::create_directory(programDir_ + "/commandline.ini");
     run = Run({"-order"});
-    EXPECT_EQ(run.exitCode, setup::kExitNotBuilt);
+    EXPECT_EQ(run.exitCode, setup::kExitCancelled);
     EXPECT_HAS(run.log, "Trying " + dir + "/commandline.ini\r\n");
     EXPECT_LACKS(run.log, "Program Argument 3=");
 }
@@ -496,7 +492,7 @@ TEST_F(SetupProgramTest, StartupDelay) {
     };
     for (const Case& c : cases) {
         const RunResult run = Run(c.args);
-        EXPECT_EQ(run.exitCode, setup::kExitNotBuilt) << c.args[0];
+        EXPECT_EQ(run.exitCode, setup::kExitCancelled) << c.args[0];
         EXPECT_HAS(run.log, "SETUP::WinMain start-up delay " + std::to_string(c.seconds) + " seconds")
             << c.args[0];
         EXPECT_GE(run.seconds, c.seconds) << c.args[0];
