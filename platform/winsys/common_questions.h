@@ -23,9 +23,10 @@ namespace winsys {
 
 // The message box's window: class WC_DIALOG, caption = title, a static with id kMessageBoxTextId
 // holding the text, one push button per answer with the answer's ID* as its id. The text's id is
-// not 0xFFFF: that is IDC_STATIC as a template stores it, carried by every label of a dialog, and a
-// search for a box's text must never find a dialog's label.
-inline constexpr int kMessageBoxTextId = 0xFFFE;
+// one no dialog of ours carries for anything else: 0xFFFF is IDC_STATIC as a template stores it (on
+// every label), 0xFFFE the hidden "IDW#" child of the class library's dialogs, and a search for a
+// box's text must never find a dialog beneath it.
+inline constexpr int kMessageBoxTextId = 0xFFFD;
 inline constexpr int kMessageBoxIconId = 20;
 
 enum class UnansweredPolicy { Guess, Exit };

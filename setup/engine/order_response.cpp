@@ -58,14 +58,10 @@ std::vector<HWND> OthersShown(HWND frame) {
     return shown;
 }
 
-// A message box: its text control and an OK or Yes button. The library's dialogs carry a hidden
-// "IDW#" child with the same id (whose text may not be set yet when the dialog is first seen), so
-// the send dialog and the file question are told apart by their own controls.
+// A message box: its text control and an OK or Yes button.
 bool IsMessageBox(HWND window) {
-    HWND text = GetDlgItem(window, winsys::kMessageBoxTextId);
-    if (!text || GetDlgItem(window, IDC_MAIL_SEND) || GetDlgItem(window, winsys::kFileNameEditId))
-        return false;
-    return (GetDlgItem(window, IDOK) || GetDlgItem(window, IDYES)) && aut::Text(text).rfind("IDW#", 0) != 0;
+    return GetDlgItem(window, winsys::kMessageBoxTextId) &&
+           (GetDlgItem(window, IDOK) || GetDlgItem(window, IDYES));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "vostel/os/logit.h"
 #include "vostel/ui/ui_start.h"
 
+// Automation finds a message box by its text control: no dialog may carry that id for anything else.
+static_assert(winsys::kMessageBoxTextId != IDW_DIALOGID && winsys::kMessageBoxTextId != 0xFFFF,
+              "a message box's text control shares its id with a dialog's hidden or label controls");
+
 namespace {
 
 // The owner of a modal dialog is disabled while it runs and enabled again however the loop ends.
