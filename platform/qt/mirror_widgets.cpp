@@ -343,9 +343,11 @@ QPixmap PictureOf(HANDLE image, QWidget* widget) {
         BITMAP size;
         if (GetObject(bitmap, sizeof size, &size) != static_cast<int>(sizeof size)) return {};
         std::vector<std::uint8_t> bgra(static_cast<std::size_t>(size.bmWidth) * size.bmHeight * 4);
-        if (GetBitmapBits(bitmap, static_cast<LONG>(bgra.size()), bgra.data()) != static_cast<LONG>(bgra.size()))
+        if (GetBitmapBits(bitmap, static_cast<LONG>(bgra.size()), bgra.data()) !=
+            static_cast<LONG>(bgra.size()))
             return {};
-        const QImage pixels(bgra.data(), size.bmWidth, size.bmHeight, size.bmWidth * 4, QImage::Format_ARGB32);
+        const QImage pixels(bgra.data(), size.bmWidth, size.bmHeight, size.bmWidth * 4,
+                            QImage::Format_ARGB32);
         return QPixmap::fromImage(pixels.copy());
     }
     return PictureOfSource(source, widget);

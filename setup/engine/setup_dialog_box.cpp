@@ -158,7 +158,8 @@ INT_PTR SETUPDIALOGBOX::DlgProc(UINT message, WPARAM wParam, LPARAM lParam) {
             int id = LOWORD(wParam);
             if (id == IDOK) id = IDC_NEXT;  // Enter means Next
             if (id == IDC_BACK || id == IDC_NEXT) {
-                if (IsWindowEnabled(GetDlgItem(hWnd, id)) && IsWindowVisible(GetDlgItem(hWnd, id))) EndPage(id);
+                if (IsWindowEnabled(GetDlgItem(hWnd, id)) && IsWindowVisible(GetDlgItem(hWnd, id)))
+                    EndPage(id);
                 return TRUE;
             }
             if (id == IDCANCEL) {
@@ -228,8 +229,8 @@ int SETUPDIALOGBOX::PageLoop(DATADIALOG& page) {
     pageSerial_.fetch_add(1);
     if (!driven.load() && !winsys::SomeoneToAnswer(caption_)) {
         // Nobody sees the wizard and nobody drives it: never wait for a click that can't come.
-        winsys::NobodyToAnswer("wizard page", caption_,
-                               GetWindowTextString(GetDlgItem(hWnd, IDC_PAGE_TITLE)), "Cancel");
+        winsys::NobodyToAnswer("wizard page", caption_, GetWindowTextString(GetDlgItem(hWnd, IDC_PAGE_TITLE)),
+                               "Cancel");
         return kResultCancel;
     }
     inPageLoop_.store(true);
@@ -295,12 +296,12 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
 
         auto* hookData = reinterpret_cast<void*>(reinterpret_cast<std::intptr_t>(step.page));
         if (hook_)
-            hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
-                  step.userData, hookData);
+            hook_(5, step.idstep, reinterpret_cast<const char*>(hWnd),
+                  reinterpret_cast<const char*>(page->hWnd), step.userData, hookData);
         int result = step.page ? step.page(*this, *page) : PageLoop(*page);
         if (hook_)
-            hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd), reinterpret_cast<const char*>(page->hWnd),
-                  result, hookData);
+            hook_(6, step.idstep, reinterpret_cast<const char*>(hWnd),
+                  reinterpret_cast<const char*>(page->hWnd), result, hookData);
         page_.store(nullptr);
         page.reset();
 

@@ -14,7 +14,7 @@
 
 namespace setup {
 
-inline constexpr UINT WM_SETUP_FOCUS = WM_USER + 9;     // 1033: wParam the control to focus
+inline constexpr UINT WM_SETUP_FOCUS = WM_USER + 9;          // 1033: wParam the control to focus
 inline constexpr UINT WM_SETUP_ENDPAGE = WM_DIALOG_DISMISS;  // 1089: wParam the button that ended the page
 inline constexpr int kResultSkip = -1;
 inline constexpr int kResultCancel = 0;

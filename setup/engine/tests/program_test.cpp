@@ -117,8 +117,8 @@ TEST_F(SetupProgramTest, StartUpLogLines) {
              std::string("GetArgValue(\"LANG\", 0) returned <NULL>\r\n"),
              std::string("TestArgValue(\"STARTUPDELAY\", 0) returned 0\r\n"),
              std::string("TestArg(\"AUTODIR\") returned 0\r\n"),
-             std::string("TestArg(\"ORDER\") returned 1\r\n"),
-             std::string("SETUP::Order cancelled\r\n"), std::string("AppMain returned 4\r\n")}) {
+             std::string("TestArg(\"ORDER\") returned 1\r\n"), std::string("SETUP::Order cancelled\r\n"),
+             std::string("AppMain returned 4\r\n")}) {
         EXPECT_HAS(run.log, line);
     }
     EXPECT_HAS(run.err, "wizard page");
