@@ -49,22 +49,6 @@ void FillMenu(QMenu& into, HMENU menu) {
     }
 }
 
-// The owner is disabled while a driver's dialog is up, as it is under the model's own dialogs.
-class OwnerDisabled {
-public:
-    explicit OwnerDisabled(HWND owner) : owner_(owner && IsWindowEnabled(owner) ? owner : nullptr) {
-        if (owner_) EnableWindow(owner_, FALSE);
-    }
-    ~OwnerDisabled() {
-        if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
-    }
-    OwnerDisabled(const OwnerDisabled&) = delete;
-    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
-
-private:
-    HWND owner_;
-};
-
 }  // namespace
 
 void QtDisplayDriver::RunWhile(const std::function<bool()>& open) {
@@ -82,6 +66,15 @@ void QtDisplayDriver::RunWhile(const std::function<bool()>& open) {
         }
         Idle(10);
     }
+}
+
+bool QtDisplayDriver::RunModalOver(QDialog& dialog, HWND owner) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    winsys::OwnerDisabled disabled(owner);
+    if (QWidget* above = WidgetOf(owner)) dialog.move(above->geometry().center() - dialog.rect().center());
+    dialog.open();
+    RunWhile([&] { return dialog.isVisible(); });
+    return dialog.result() == QDialog::Accepted;
 }
 
 NativeAnswer QtDisplayDriver::TrackMenu(HMENU menu, POINT at, HWND, UINT_PTR* picked) {
@@ -107,12 +100,7 @@ NativeAnswer QtDisplayDriver::AskColour(HWND owner, COLORREF* colour) {
     QColorDialog dialog(QtColour(*colour));
     dialog.setWindowTitle("Color");
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    OwnerDisabled disabled(owner);
-    if (QWidget* above = WidgetOf(owner)) dialog.move(above->geometry().center() - dialog.rect().center());
-    dialog.open();
-    RunWhile([&] { return dialog.isVisible(); });
-    if (dialog.result() != QDialog::Accepted) return NativeAnswer::Cancelled;
+    if (!RunModalOver(dialog, owner)) return NativeAnswer::Cancelled;
     QColor chosen = dialog.selectedColor();
     *colour = RGB(chosen.red(), chosen.green(), chosen.blue());
     return NativeAnswer::Chosen;
@@ -130,12 +118,7 @@ NativeAnswer QtDisplayDriver::AskFont(HWND owner, LOGFONT* font) {
     QFontDialog dialog(QtFont(initial));
     dialog.setWindowTitle("Font");
     dialog.setOption(QFontDialog::DontUseNativeDialog);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    OwnerDisabled disabled(owner);
-    if (QWidget* above = WidgetOf(owner)) dialog.move(above->geometry().center() - dialog.rect().center());
-    dialog.open();
-    RunWhile([&] { return dialog.isVisible(); });
-    if (dialog.result() != QDialog::Accepted) return NativeAnswer::Cancelled;
+    if (!RunModalOver(dialog, owner)) return NativeAnswer::Cancelled;
     QFont chosen = dialog.selectedFont();
     std::string family = chosen.family().toStdString();
     std::memset(font->lfFaceName, 0, sizeof font->lfFaceName);

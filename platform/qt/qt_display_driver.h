@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -65,6 +66,9 @@ public:
     // Runs the GUI thread's model messages and Qt's events while open() holds (a Qt window of the
     // driver's own is up); a WM_QUIT taken meanwhile is posted again and ends the wait.
     void RunWhile(const std::function<bool()>& open);
+    // Runs one of Qt's own dialogs over the owner, modal as the model's dialogs are (the owner
+    // disabled meanwhile); whether it was accepted.
+    bool RunModalOver(QDialog& dialog, HWND owner);
 
 private:
     template <class Fn>

@@ -52,6 +52,19 @@ public:
     ModalLoopScope(const ModalLoopScope&) = delete;
     ModalLoopScope& operator=(const ModalLoopScope&) = delete;
 };
+
+// Disables the owner of a modal window for the guard's life and enables it again however the
+// loop ends; an owner that was disabled already (by an outer modal window) is left as it is.
+class OwnerDisabled {
+public:
+    explicit OwnerDisabled(HWND owner);
+    ~OwnerDisabled();
+    OwnerDisabled(const OwnerDisabled&) = delete;
+    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
+
+private:
+    HWND owner_;
+};
 }  // namespace winsys
 
 // The dialog class's procedure: calls the dialog procedure (DWLP_DLGPROC), answers with

@@ -92,6 +92,14 @@ platform::DialogTemplate Hidden(const platform::DialogTemplate& t) {
 
 using namespace winsys;
 
+OwnerDisabled::OwnerDisabled(HWND owner) : owner_(owner && IsWindowEnabled(owner) ? owner : nullptr) {
+    if (owner_) EnableWindow(owner_, FALSE);
+}
+
+OwnerDisabled::~OwnerDisabled() {
+    if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+}
+
 ModalLoopScope::ModalLoopScope() {
     EnterModalLoop();
 }

@@ -12,26 +12,6 @@
 static_assert(winsys::kMessageBoxTextId != IDW_DIALOGID && winsys::kMessageBoxTextId != 0xFFFF,
               "a message box's text control shares its id with a dialog's hidden or label controls");
 
-namespace {
-
-// The owner of a modal dialog is disabled while it runs and enabled again however the loop ends.
-class OwnerDisabled {
-public:
-    explicit OwnerDisabled(HWND owner) : owner_(owner) {
-        if (owner_) EnableWindow(owner_, FALSE);
-    }
-    ~OwnerDisabled() {
-        if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
-    }
-    OwnerDisabled(const OwnerDisabled&) = delete;
-    OwnerDisabled& operator=(const OwnerDisabled&) = delete;
-
-private:
-    HWND owner_;
-};
-
-}  // namespace
-
 DIALOG::DIALOG(int templateId, HWND parent, HINSTANCE module) {
     halvo::ui::StartWindowSystem();
     id = templateId;
@@ -116,7 +96,7 @@ int DIALOG::Process(int showNot) {
     // Lives until the dialog is hidden: automation's wait for the input that dismissed it ends then.
     winsys::ModalLoopScope modal;
     {
-        OwnerDisabled owner(GetWindow(hWnd, GW_OWNER));
+        winsys::OwnerDisabled owner(GetWindow(hWnd, GW_OWNER));
         if (!showNot) {
             ShowWindow(hWnd, SW_SHOW);
             SetForegroundWindow(hWnd);
