@@ -144,9 +144,7 @@ int RunInstallationSequence(const STRING& responseFile) {
     const bool unattended = responseFile.NotNull() && responseFile.Length() > 0;
     if (unattended) {
         std::string why;
-        std::string path = responseFile.CStr();
-        if (path[0] != '/') path = Startup().startDir + "/" + path;
-        if (!driver.Load(path, why)) {
+        if (!driver.Load(responseFile.CStr(), why)) {
             ErrorMsgBox(Title().c_str(), why.c_str());
             return kExitFailed;
         }

@@ -58,9 +58,7 @@ int RunOrderFormSequence(const STRING& responseFile) {
     const bool unattended = responseFile.NotNull() && responseFile.Length() > 0;
     if (unattended) {
         std::string why;
-        std::string path = responseFile.CStr();
-        if (path[0] != '/') path = Startup().startDir + "/" + path;
-        if (!driver.Load(path, why)) {
+        if (!driver.Load(responseFile.CStr(), why)) {
             ErrorMsgBox(endTitle.c_str(), why.c_str());
             return kExitFailed;
         }

@@ -10,6 +10,7 @@
 #include "platform/winsys/winsys.h"
 #include "setup/engine/description.h"
 #include "setup/engine/language_library.h"
+#include "setup/engine/setup_state.h"
 #include "setup/resources/setup_ids.h"
 #include "vostel/os/logit.h"
 
@@ -41,7 +42,9 @@ void ScriptAnswerFor(const char* key, const std::string& title) {
                             false});
 }
 
-bool ResponseDriver::Load(const std::string& path, std::string& why) {
+bool ResponseDriver::Load(std::string path, std::string& why) {
+    // setup works in its own folder: a relative name means the folder it was started in.
+    if (!path.empty() && path[0] != '/') path = Startup().startDir + "/" + path;
     if (!LoadDescription(answers_, path.c_str())) {
         why = "the response file " + path + " cannot be read";
         return false;

@@ -37,8 +37,9 @@ void ScriptAnswerFor(const char* key, const std::string& title);
 
 class ResponseDriver {
 public:
-    // False (why says it) when the file can't be read.
-    bool Load(const std::string& path, std::string& why);
+    // The response file; a relative name is taken from the folder setup was started in. False
+    // (why says it) when the file can't be read.
+    bool Load(std::string path, std::string& why);
 
     // Scripted answers for the boxes: titleFinal (information boxes), the frame caption (the cancel
     // question) and titleQuestion (the extraction question).
