@@ -122,6 +122,13 @@ SETUPDIALOGBOX::SETUPDIALOGBOX(const char* caption, const char* cancelQuestion, 
 }
 
 SETUPDIALOGBOX::~SETUPDIALOGBOX() {
+    // The frame goes before the fonts and the brush its controls still use.
+    if (hWnd && IsWindow(hWnd)) {
+        HWND frame = hWnd;
+        SetWindowLongPtr(frame, DWLP_USER, 0);
+        hWnd = nullptr;
+        DestroyWindow(frame);
+    }
     if (titleFont_) DeleteObject(titleFont_);
     if (subtitleFont_) DeleteObject(subtitleFont_);
     if (whiteBrush_) DeleteObject(whiteBrush_);
