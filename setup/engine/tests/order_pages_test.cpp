@@ -183,26 +183,41 @@ TEST_F(OrderPagesTest, ProductsShowPricesAndARunningTotal) {
     EXPECT_EQ(session_.form.Amount(1), 2);
 }
 
+// Holding Shift as the delivery page opens leaves out the expired price list's reminder.
 TEST_F(OrderPagesTest, DeliveryOpensNextOnlyOnceAWayWorked) {
-    for (const bool expired : {false, true}) {
-        SCOPED_TRACE(expired ? "expired price list" : "current price list");
+    const struct {
+        const char* what;
+        bool expired;
+        bool shiftHeld;
+    } cases[] = {
+        {"current price list", false, false},
+        {"expired price list", true, false},
+        {"expired price list, Shift held", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool reminded = c.expired && !c.shiftHeld;
         Load(kShop);
         session_.form.SetAmount(0, 1);
-        session_.expired = expired;
+        session_.expired = c.expired;
         session_.delivered = false;
         setenv("HALVO_PRINT_TO", Path("order.pdf").c_str(), 1);
         const bool left = Walk({9, 10}, [&](setup::SETUPDIALOGBOX& wizard) {
             HWND text = AwaitPage(wizard, 9);
             ASSERT_NE(text, nullptr);
             EXPECT_NE(aut::Text(GetDlgItem(text, IDC_ORDER_FIELD)).find("1x  Tool"), std::string::npos);
+            // A person holding Shift: its key-down is taken before the click on Next, its
+            // key-up only once the delivery page is there.
+            if (c.shiftHeld) PostMessage(text, WM_KEYDOWN, VK_SHIFT, 0x002A0001);
             EXPECT_TRUE(aut::Click(GetDlgItem(wizard.Frame(), IDC_NEXT)));
             HWND page = AwaitPage(wizard, 10);
             ASSERT_NE(page, nullptr);
             HWND next = GetDlgItem(wizard.Frame(), IDC_NEXT);
             EXPECT_FALSE(aut::Enabled(next));
-            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_EXPIRED)), expired);
-            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_CHOOSE)), !expired);
-            if (expired) {
+            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_EXPIRED)), reminded);
+            EXPECT_EQ(aut::Visible(GetDlgItem(page, IDC_ORDER_CHOOSE)), !reminded);
+            if (c.shiftHeld) PostMessage(page, WM_KEYUP, VK_SHIFT, static_cast<LPARAM>(0xC02A0001u));
+            if (reminded) {
                 EXPECT_NE(aut::Text(GetDlgItem(page, IDC_ORDER_EXPIRED)).find("of Tool has"),
                           std::string::npos);
             }
