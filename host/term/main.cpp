@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <cstdio>
 
 #include "host/term/main_window.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     if (settings.fontSize == 0) settings.fontSize = user.FontSize() ? user.FontSize() : 11;
 
     QApplication app(argc, argv);
+    // Qt took the whole C locale from the environment; numbers written as text keep their point.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("halvoterm"));
     halvoterm::Session session(settings);
     if (!session.HasInstance()) {

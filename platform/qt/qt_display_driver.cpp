@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <clocale>
 #include <cstdlib>
 
 #include "platform/qt/input_filter.h"
@@ -40,6 +41,9 @@ std::unique_ptr<DisplayDriver> MakeQtDriver() {
         static char name[] = "halvo";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // Qt took the whole C locale from the environment; numbers written and read as text (a
+        // PDF's coordinates, a version read as a decimal number) keep their point.
+        std::setlocale(LC_NUMERIC, "C");
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
     return std::make_unique<QtDisplayDriver>();

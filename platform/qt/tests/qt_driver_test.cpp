@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -38,6 +39,7 @@
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -1165,6 +1167,38 @@ TEST_F(QtDriverTest, APersonAnswersQtsOwnMenuAndChoosersAndMovesWindows) {
               "owner enabled 1\n"
               "place 300 200 400 250\n"
               "heard 1 1\n");
+}
+
+// Qt takes the whole C locale from the environment when it starts. Numbers the program writes and
+// reads as text (a PDF's coordinates, a version read as a decimal number) keep their point under a
+// desktop whose locale writes a decimal comma.
+TEST(QtLocale, DISABLED_ChildKeepsThePointInNumbers) {
+    QtDriver();
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 1.5);
+    EXPECT_STREQ(text, "1.50");
+    EXPECT_DOUBLE_EQ(std::strtod("4.9", nullptr), 4.9);
+}
+
+TEST(QtLocale, NumbersKeepThePointUnderAGermanDesktop) {
+    const std::string folder = ::testing::TempDir() + "/halvo-locales-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string build = "localedef -c -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' > /dev/null 2>&1";
+    if (std::system(build.c_str()) != 0 ||
+        !QFileInfo::exists(QString::fromStdString(folder + "/de_DE.UTF-8"))) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "localedef cannot build de_DE here (Debian locales)";
+    }
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string log = folder + "/child.log";
+    const std::string command = "LOCPATH='" + folder + "' LC_ALL=de_DE.UTF-8 '" + self +
+                                "' --gtest_also_run_disabled_tests "
+                                "--gtest_filter=QtLocale.DISABLED_ChildKeepsThePointInNumbers > '" +
+                                log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << Read(log);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
