@@ -192,19 +192,7 @@ int CopyPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     HWND page = dialog.hWnd;
     InstallState& s = State();
     HWND frame = wizard.Frame();
-    HWND placeholder = Item(page, IDC_PLACEHOLDER);
-    RECT r{};
-    GetWindowRect(placeholder, &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    MapWindowPoints(nullptr, page, corners, 2);
-    DestroyWindow(placeholder);
-    HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD | WS_VISIBLE, corners[0].x, corners[0].y,
-                                   corners[1].x - corners[0].x, corners[1].y - corners[0].y, page,
-                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)),
-                                   nullptr, nullptr);
-    SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    SetFocus(GetDlgItem(frame, IDCANCEL));
-    for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
+    HWND progress = StartWorkerPage(frame, page);
 
     const bool noCopyComplete = s.Number("NoCopyComplete", "0") != 0;
     std::atomic<bool> finished{false};

@@ -112,20 +112,7 @@ void Progress(int percent) {
 int RemovingPage(SETUPDIALOGBOX& wizard, DATADIALOG& dialog) {
     HWND page = dialog.hWnd;
     HWND frame = wizard.Frame();
-    HWND placeholder = GetDlgItem(page, IDC_PLACEHOLDER);
-    RECT r{};
-    GetWindowRect(placeholder, &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    MapWindowPoints(nullptr, page, corners, 2);
-    DestroyWindow(placeholder);
-    HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD | WS_VISIBLE, corners[0].x, corners[0].y,
-                                   corners[1].x - corners[0].x, corners[1].y - corners[0].y, page,
-                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)),
-                                   nullptr, nullptr);
-    SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-    progressBar.store(progress);
-    SetFocus(GetDlgItem(frame, IDCANCEL));
-    for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
+    progressBar.store(StartWorkerPage(frame, page));
 
     RemovalRun& run = *removalRun;
     std::atomic<bool> finished{false};

@@ -329,6 +329,20 @@ int SETUPDIALOGBOX::Run(SETUPSTEP* steps, int lastStep) {
     }
 }
 
+HWND StartWorkerPage(HWND frame, HWND page) {
+    HWND placeholder = GetDlgItem(page, IDC_PLACEHOLDER);
+    const RECT place = halvo::ui::ClientRectOf(page, placeholder);
+    DestroyWindow(placeholder);
+    HWND progress = CreateWindowEx(0, PROGRESS_CLASS, "", WS_CHILD | WS_VISIBLE, place.left, place.top,
+                                   place.right - place.left, place.bottom - place.top, page,
+                                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDC_PLACEHOLDER)),
+                                   nullptr, nullptr);
+    SendMessage(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+    SetFocus(GetDlgItem(frame, IDCANCEL));
+    for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL}) EnableWindow(GetDlgItem(frame, id), FALSE);
+    return progress;
+}
+
 void ServeUntilWorkerDone(HWND frame, const std::atomic<bool>& finished) {
     while (!finished.load()) {
         MSG msg;

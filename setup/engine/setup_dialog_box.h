@@ -43,6 +43,11 @@ void BuildInstallSteps(SETUPSTEP (&steps)[kInstallSteps]);
 // The class "HalvoWinClassHline3D": a two-unit line in the button shadow and highlight colours.
 void RegisterHline3D();
 
+// For a page whose work runs on a worker thread (the copy, the removal): its placeholder control
+// becomes a progress bar from 0 to 100 at the same place, and Back, Next and Cancel are disabled
+// with the focus on Cancel until the worker enables them. Returns the progress bar.
+HWND StartWorkerPage(HWND frame, HWND page);
+
 // After a page whose worker thread sends to the page's windows has ended: serves the thread's
 // messages until it sets finished, or the two would wait for each other. The page's own ending
 // messages are dropped.

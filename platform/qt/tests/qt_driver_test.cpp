@@ -47,6 +47,7 @@
 #include "platform/qt/mirror_widgets.h"
 #include "platform/qt/qt_display_driver.h"
 #include "platform/qt/qt_printing.h"
+#include "platform/qt/tests/qt_test_support.h"
 #include "platform/winsys/tests/winsys_test_support.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
@@ -65,31 +66,9 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// The child run under Xvfb writes its message sequence here.
-const char* const kChildOutput = "HALVO_QT_CHILD_OUT";
-
-winsys::qt::QtDisplayDriver& QtDriver() {
-    static bool installed = [] {
-        if (!std::getenv(kChildOutput)) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return winsys::qt::InstallQtDisplay();
-    }();
-    EXPECT_TRUE(installed);
-    return *winsys::qt::CurrentQtDriver();
-}
-
-// Qt's events, then the thread's messages as a modeless dialog's loop runs them, until both are done.
-void Settle() {
-    for (int round = 0; round < 3; ++round) {
-        QtDriver().ProcessEvents();
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-            if (root && IsDialogMessage(root, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-}
+using qttest::kChildOutput;
+using qttest::QtDriver;
+using qttest::Settle;
 
 std::string ShotPath(const std::string& name) {
     QDir().mkpath(HALVO_SHOTS_DIR);

@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <cstdlib>
 
 #include "platform/qt/qt_display_driver.h"
+#include "platform/qt/tests/qt_test_support.h"
 #include "platform/winsys/automation.h"
 #include "platform/winsys/winsys.h"
 #include "vostel/stores/hashlist.h"
@@ -28,26 +28,8 @@ namespace {
 
 namespace automation = winsys::automation;
 
-winsys::qt::QtDisplayDriver& Driver() {
-    if (!winsys::qt::CurrentQtDriver()) {
-        if (!std::getenv("HALVO_QT_CHILD_OUT")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        EXPECT_TRUE(winsys::qt::InstallQtDisplay());
-    }
-    return *winsys::qt::CurrentQtDriver();
-}
-
-void Settle() {
-    for (int round = 0; round < 3; ++round) {
-        Driver().ProcessEvents();
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-            if (root && IsDialogMessage(root, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-}
+using qttest::QtDriver;
+using qttest::Settle;
 
 STRINGARRAY Entries(std::initializer_list<const char*> texts) {
     STRINGARRAY entries;
@@ -80,7 +62,7 @@ STRING Nothing(void*, HWND, const STRING& value) {
 }
 
 TEST(SettingsDialogOnQt, APersonSeesEveryItemWithItsValue) {
-    Driver();
+    QtDriver();
     DATADIALOG dialog(IDD_SETTINGS, nullptr);
     ASSERT_TRUE(dialog.hWnd);
     const STRINGARRAY levels = Entries({"low", "mid", "high"});
@@ -105,18 +87,18 @@ TEST(SettingsDialogOnQt, APersonSeesEveryItemWithItsValue) {
     ShowWindow(dialog.hWnd, SW_SHOW);
     Settle();
 
-    QWidget* shown = Driver().WidgetOf(dialog.hWnd);
+    QWidget* shown = QtDriver().WidgetOf(dialog.hWnd);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(shown->windowTitle(), "Settings");
-    auto widget = [&](int id) { return Driver().WidgetOf(GetDlgItem(dialog.hWnd, id)); };
+    auto widget = [&](int id) { return QtDriver().WidgetOf(GetDlgItem(dialog.hWnd, id)); };
 
     // Every control of the template, and the spin button the count item added, at its place.
     int controls = 0;
     for (HWND child = GetWindow(dialog.hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child)) continue;
         ++controls;
-        QWidget* mirror = Driver().WidgetOf(child);
+        QWidget* mirror = QtDriver().WidgetOf(child);
         ASSERT_TRUE(mirror) << GetDlgCtrlID(child);
         EXPECT_TRUE(mirror->isVisible()) << GetDlgCtrlID(child);
         QRect model = ModelRect(child);
