@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "host/term/term_settings.h"
+#include "testing/command_output.h"
 #include "testing/scratch_folder.h"
 
 extern char** environ;
@@ -46,16 +47,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 bool Gone(pid_t pid) {
@@ -151,13 +142,14 @@ protected:
         ASSERT_GT(pid_, 0);
         for (int i = 0; i < 300 && window_.empty(); ++i) {
             std::this_thread::sleep_for(20ms);
-            std::istringstream found(Shell("xdotool search --name '^" + title_ + "$' 2>/dev/null"));
+            std::istringstream found(
+                testing_support::CommandOutput("xdotool search --name '^" + title_ + "$' 2>/dev/null"));
             std::getline(found, window_);
         }
         ASSERT_FALSE(window_.empty()) << "no window";
         Xdo("windowfocus --sync " + window_);
     }
-    void Xdo(const std::string& args) { Shell("xdotool " + args + " 2>/dev/null"); }
+    void Xdo(const std::string& args) { testing_support::CommandOutput("xdotool " + args + " 2>/dev/null"); }
     void Type(const std::string& text) { Xdo("type --delay 2 '" + text + "'"); }
     void Key(const std::string& keys) { Xdo("key " + keys); }
 
@@ -245,7 +237,8 @@ TEST_F(Halvoterm, OptionsPageChangesTheSavedOptions) {
     std::string page;
     for (int i = 0; i < 300 && page.empty(); ++i) {
         std::this_thread::sleep_for(20ms);
-        std::istringstream found(Shell("xdotool search --name '^Options$' 2>/dev/null"));
+        std::istringstream found(
+            testing_support::CommandOutput("xdotool search --name '^Options$' 2>/dev/null"));
         std::getline(found, page);
     }
     ASSERT_FALSE(page.empty()) << "no options page";

@@ -49,6 +49,7 @@
 #include "platform/qt/qt_printing.h"
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/winsys/tests/winsys_test_support.h"
+#include "testing/command_output.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
 #include "vostel/ui/choosers.h"
@@ -867,20 +868,10 @@ TEST_F(QtDriverTest, QtPrinterPrintsInAFixedPitchFaceEvenWithoutTheAskedOne) {
         EXPECT_EQ(metrics.horizontalAdvance('i'), metrics.horizontalAdvance('W')) << face;
     }
     platform::SetPrintQuestion(previous);
-    std::string fonts;
-    if (FILE* pipe = popen(("pdffonts '" + g_qtPdf + "'").c_str(), "r")) {
-        char buffer[1024];
-        while (fgets(buffer, sizeof buffer, pipe)) fonts += buffer;
-        pclose(pipe);
-    }
+    const std::string fonts = testing_support::CommandOutput("pdffonts '" + g_qtPdf + "'");
     EXPECT_TRUE(fonts.find("Mono") != std::string::npos || fonts.find("Courier") != std::string::npos)
         << fonts;
-    std::string layout;
-    if (FILE* pipe = popen(("pdftotext -layout '" + g_qtPdf + "' -").c_str(), "r")) {
-        char buffer[1024];
-        while (fgets(buffer, sizeof buffer, pipe)) layout += buffer;
-        pclose(pipe);
-    }
+    const std::string layout = testing_support::CommandOutput("pdftotext -layout '" + g_qtPdf + "' -");
     EXPECT_NE(layout.find("Row 1"), std::string::npos);
     EXPECT_NE(layout.find("Row 80"), std::string::npos);
     EXPECT_LT(layout.find("Row 59"), layout.find("Row 60"));

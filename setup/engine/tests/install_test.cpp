@@ -17,6 +17,7 @@
 
 #include "setup/engine/exit_codes.h"
 #include "setup/engine/tests/setup_sandbox.h"
+#include "testing/command_output.h"
 #include "vostel/os/registry.h"
 
 namespace {
@@ -83,10 +84,10 @@ TEST_F(SetupInstallTest, NewInstallationRegistersEverything) {
 
     // Shell links read back by lnkinfo.
     const std::string menu = Path("home/.local/share/halvo/Start Menu/Programs/Note");
-    const std::string link = Output("lnkinfo '" + menu + "/Read me.LNK' 2>&1");
+    const std::string link = testing_support::CommandOutput("lnkinfo '" + menu + "/Read me.LNK' 2>&1");
     EXPECT_HAS(link, target_ + "/note");
     EXPECT_HAS(link, "docs/readme.txt");
-    const std::string remove = Output("lnkinfo '" + menu + "/Remove Note.LNK' 2>&1");
+    const std::string remove = testing_support::CommandOutput("lnkinfo '" + menu + "/Remove Note.LNK' 2>&1");
     EXPECT_HAS(remove, "-remove Note");
     EXPECT_HAS(Slurp(menu + "/Web.URL"), "URL=https://www.halvo.example/\r\n");
     EXPECT_TRUE(fs::exists(Path("home/Desktop/Note.LNK")));
@@ -104,7 +105,8 @@ TEST_F(SetupInstallTest, NewInstallationRegistersEverything) {
     for (const auto& entry : fs::directory_iterator(apps)) {
         if (entry.path().extension() != ".desktop") continue;
         ++entries;
-        const std::string report = Output("desktop-file-validate '" + entry.path().string() + "' 2>&1");
+        const std::string report =
+            testing_support::CommandOutput("desktop-file-validate '" + entry.path().string() + "' 2>&1");
         EXPECT_EQ(report, "") << entry.path();
     }
     EXPECT_EQ(entries, 4);
@@ -112,7 +114,9 @@ TEST_F(SetupInstallTest, NewInstallationRegistersEverything) {
     EXPECT_HAS(main, "Exec=" + target_ + "/note\n");
     EXPECT_HAS(main, "MimeType=application/x-note.file;\n");
     EXPECT_HAS(Slurp(Path("home/.local/share/mime/packages/halvo-Note.xml")), "<glob pattern=\"*.hnote\"/>");
-    EXPECT_EQ(Output("desktop-file-validate '" + Path("home/Desktop/Note.desktop") + "' 2>&1"), "");
+    EXPECT_EQ(testing_support::CommandOutput("desktop-file-validate '" + Path("home/Desktop/Note.desktop") +
+                                             "' 2>&1"),
+              "");
 
     // The hooks in order, with the install mode on the copy call.
     std::string hooks;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "setup/services/tests/loopback_smtp.h"
+#include "testing/command_output.h"
 #include "testing/scratch_folder.h"
 #include "vostel/os/printer.h"
 
@@ -32,17 +33,6 @@ STRING FakeText(unsigned id) {
     };
     const auto it = texts.find(id);
     return it == texts.end() ? STRING("") : STRING(it->second);
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 class OrderDelivery : public SandboxTest {
@@ -122,7 +112,8 @@ TEST_F(OrderDelivery, PrintoutReadsBackFromThePdf) {
     const int printed = PrintOrderText(nullptr, form.OrderText("2024-06-01").CStr());
     unsetenv("HALVO_PRINT_TO");
     ASSERT_EQ(printed, 1);
-    const std::string back = Output("pdftotext -layout '" + Path("order.pdf") + "' -");
+    const std::string back =
+        testing_support::CommandOutput("pdftotext -layout '" + Path("order.pdf") + "' -");
     for (const char* expected :
          {"Ann Example", "Tool", "Box", "EUR", "50.00", "58.00", "(Unterschrift/Signature)"})
         EXPECT_NE(back.find(expected), std::string::npos) << expected << "\n" << back;

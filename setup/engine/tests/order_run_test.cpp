@@ -17,6 +17,7 @@
 #include "setup/engine/order_form.h"
 #include "setup/engine/tests/setup_sandbox.h"
 #include "setup/services/tests/loopback_smtp.h"
+#include "testing/command_output.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ TEST_F(OrderRunTest, SavedMailedAndPrintedOrderIsTheSameText) {
     // Printed: the PDF reads back.
     EXPECT_HAS(log, "The order has been printed.");
     if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
-        const std::string back = Output("pdftotext -layout '" + Path("order.pdf") + "' -");
+        const std::string back =
+            testing_support::CommandOutput("pdftotext -layout '" + Path("order.pdf") + "' -");
         for (const char* part : {"Ann Example", "1x Tool", "2x Box", "58.00", "=> Ref: REF-7"})
             EXPECT_HAS(back, part);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "setup/engine/exit_codes.h"
+#include "testing/command_output.h"
 #include "vostel/os/registry.h"
 #include "vostel/os/tests/os_sandbox.h"
 
@@ -165,17 +166,6 @@ protected:
         REGISTRY reg(HKEY_LOCAL_MACHINE, key, nullptr, REGISTRY_READ);
         const STRING value = reg.hkApp ? STRING(reg.Read(name)) : STRING();
         return value.IsNull() ? std::string("<none>") : std::string(value.CStr());
-    }
-
-    static std::string Output(const std::string& command) {
-        std::string out;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return out;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-        return out;
     }
 
     static bool Has(const std::string& text, const std::string& part) {

@@ -5,21 +5,13 @@
 #include <string>
 
 #include "os_sandbox.h"
+#include "testing/command_output.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/osys.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Shell(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return out;
-}
 
 // The value lnkinfo prints for a label ("\tLocal path\t\t\t: /x" gives "/x").
 std::string Field(const std::string& report, const std::string& label) {
@@ -33,7 +25,8 @@ std::string Field(const std::string& report, const std::string& label) {
 class OsysShellTest : public OsSandboxTest {};
 
 TEST_F(OsysShellTest, ShellLinkIsReadBackByLnkinfo) {
-    if (Shell("command -v lnkinfo").empty()) GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+    if (testing_support::CommandOutput("command -v lnkinfo").empty())
+        GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
     Put(Path("App"), "#!/bin/sh\n");
     fs::create_directories(Path("Menu"));
     ASSERT_EQ(OSYS::CreateShellLink(Path("Menu/App.").c_str(), Path("App").c_str(), "-x \"two words\"",
@@ -41,7 +34,7 @@ TEST_F(OsysShellTest, ShellLinkIsReadBackByLnkinfo) {
               1);
     const std::string link = Path("Menu/App.LNK");
     ASSERT_TRUE(fs::exists(link));
-    const std::string report = Shell("lnkinfo '" + link + "'");
+    const std::string report = testing_support::CommandOutput("lnkinfo '" + link + "'");
     EXPECT_EQ(Field(report, "Local path"), Path("App"));
     EXPECT_EQ(Field(report, "Command line arguments"), "-x \"two words\"");
     EXPECT_EQ(Field(report, "Working directory"), Path("work dir"));
@@ -53,7 +46,7 @@ TEST_F(OsysShellTest, ShellLinkIsReadBackByLnkinfo) {
     ASSERT_EQ(OSYS::CreateShellLink(Path("Plain.lnk").c_str(), Path("App").c_str(), nullptr, nullptr, "Plain",
                                     Path("app.png").c_str(), -1),
               1);
-    const std::string plain = Shell("lnkinfo '" + Path("Plain.lnk") + "'");
+    const std::string plain = testing_support::CommandOutput("lnkinfo '" + Path("Plain.lnk") + "'");
     EXPECT_EQ(Field(plain, "Working directory"), dir_.string());
     EXPECT_EQ(Field(plain, "Icon location"), "<none>");
     EXPECT_EQ(Field(plain, "Command line arguments"), "<none>");

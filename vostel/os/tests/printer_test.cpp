@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/command_output.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/tests/os_sandbox.h"
 
@@ -183,17 +184,6 @@ TEST_F(PrinterTest, PageRangeComesBack) {
 
 // ---- Real PDF files
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 bool HaveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -215,14 +205,14 @@ TEST_F(PdfPrintTest, MultiPageTextComesBackInOrderWithinTheMarginsInAFixedPitchF
     }
     ASSERT_EQ(PrintOrderText(nullptr, text.c_str()), 1);
 
-    std::string info = Output("pdfinfo '" + pdf + "'");
+    std::string info = testing_support::CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("ORDER"), std::string::npos) << info;
     std::smatch pages;
     ASSERT_TRUE(std::regex_search(info, pages, std::regex("Pages:\\s+(\\d+)")));
     EXPECT_GE(std::stoi(pages[1]), 4);
 
     // Every line in order, none lost.
-    std::istringstream layout(Output("pdftotext -layout '" + pdf + "' -"));
+    std::istringstream layout(testing_support::CommandOutput("pdftotext -layout '" + pdf + "' -"));
     int next = 1;
     for (std::string line; std::getline(layout, line);) {
         std::smatch m;
@@ -231,7 +221,7 @@ TEST_F(PdfPrintTest, MultiPageTextComesBackInOrderWithinTheMarginsInAFixedPitchF
     EXPECT_EQ(next, 151);
 
     // Positions in points: margins 25, 25, 15 and 20 mm of an A4 page (595 x 842).
-    std::string bbox = Output("pdftotext -bbox '" + pdf + "' -");
+    std::string bbox = testing_support::CommandOutput("pdftotext -bbox '" + pdf + "' -");
     std::regex word("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\"");
     const double mm = 72 / 25.4;
     int words = 0;
@@ -245,7 +235,7 @@ TEST_F(PdfPrintTest, MultiPageTextComesBackInOrderWithinTheMarginsInAFixedPitchF
     }
     EXPECT_GT(words, 150);
 
-    std::string fonts = Output("pdffonts '" + pdf + "'");
+    std::string fonts = testing_support::CommandOutput("pdffonts '" + pdf + "'");
     EXPECT_NE(fonts.find("Courier"), std::string::npos) << fonts;
 }
 
