@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "setup/engine/tests/order_mail_cipher.h"
 #include "setup/services/tests/loopback_smtp.h"
 #include "testing/command_output.h"
 #include "testing/scratch_folder.h"
@@ -67,24 +68,8 @@ TEST_F(OrderDelivery, MailIsReceivedAndDeciphersToTheOrderText) {
     EXPECT_NE(message.find("order.skf"), std::string::npos);
     EXPECT_EQ(message.find("58.00"), std::string::npos);  // nothing of the order in clear
 
-    const auto begin = message.find("BEGIN\r\n");
-    const auto end = message.find("HALVO ENCRYPTED EMAIL -- END");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    std::string hex, bytes;
-    for (char c : message.substr(begin + 7, end - begin - 7))
-        if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    Put(Path("cipher.bin"), bytes);
-    ASSERT_EQ(std::system(("openssl enc -d -bf-cbc -provider legacy -provider default -nopad -K "
-                           "30313233343536373839616263646566 -iv 0000000000000000 -in " +
-                           Path("cipher.bin") + " -out " + Path("plain.bin") + " 2>/dev/null")
-                              .c_str()),
-              0);
-    std::string plain = Slurp(Path("plain.bin"));
-    while (!plain.empty() && plain.back() == '@') plain.pop_back();
-    EXPECT_EQ(plain, std::string(text.CStr()));
+    EXPECT_EQ(ordertest::DecipheredOrderMail(message, "30313233343536373839616263646566", Path("")),
+              std::string(text.CStr()));
 }
 
 TEST_F(OrderDelivery, LineBreaksNeverReachAHeader) {

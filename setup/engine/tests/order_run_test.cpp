@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "setup/engine/description.h"
 #include "setup/engine/order_form.h"
+#include "setup/engine/tests/order_mail_cipher.h"
 #include "setup/engine/tests/setup_sandbox.h"
 #include "setup/services/tests/loopback_smtp.h"
 #include "testing/command_output.h"
@@ -77,29 +78,13 @@ protected:
 
     // The text between the mail's cipher markers, deciphered with the English library's key.
     std::string Deciphered(const std::string& message) {
-        const auto begin = message.find("BEGIN\r\n");
-        const auto end = message.find("HALVO ENCRYPTED EMAIL -- END");
-        if (begin == std::string::npos || end == std::string::npos) return "<no cipher text>";
-        std::string hex, bytes;
-        for (char c : message.substr(begin + 7, end - begin - 7))
-            if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        Put(Path("cipher.bin"), bytes);
         std::string key;
         char pair[3];
         for (unsigned char c : platform::LoadStringResource(english_, 3178).value_or("")) {
             std::snprintf(pair, sizeof pair, "%02x", c);
             key += pair;
         }
-        if (std::system(("openssl enc -d -bf-cbc -provider legacy -provider default -nopad -K " + key +
-                         " -iv 0000000000000000 -in " + Path("cipher.bin") + " -out " + Path("plain.bin") +
-                         " 2>/dev/null")
-                            .c_str()) != 0)
-            return "<openssl failed>";
-        std::string plain = Slurp(Path("plain.bin"));
-        while (!plain.empty() && plain.back() == '@') plain.pop_back();
-        return plain;
+        return ordertest::DecipheredOrderMail(message, key, Path(""));
     }
 
     HINSTANCE english_ = nullptr;
