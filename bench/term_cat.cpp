@@ -21,10 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/xvfb_server.h"
 
 extern char** environ;
 
@@ -56,7 +59,7 @@ struct SETUP {
     std::string error;
     fs::path folder;
     std::string data, script;
-    pid_t xvfb = -1;
+    std::unique_ptr<testing_support::XvfbServer> xvfb;
     Display* display = nullptr;
 
     SETUP() {
@@ -66,20 +69,12 @@ struct SETUP {
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("LANG", "C", 1);
         setenv("LC_ALL", "C", 1);
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                      "-nolisten", "tcp", "-noreset"});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (xvfb < 0 || number.empty()) {
+        xvfb = std::make_unique<testing_support::XvfbServer>("1600x1000x24");
+        if (xvfb->Display().empty()) {
             error = "Xvfb could not be started (./run deps installs it)";
             return;
         }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", xvfb->Display().c_str(), 1);
         display = XOpenDisplay(nullptr);
         if (!display) error = "cannot open the X display";
 
@@ -103,7 +98,7 @@ struct SETUP {
     }
     ~SETUP() {
         if (display) XCloseDisplay(display);
-        Stop(xvfb);
+        xvfb.reset();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }

@@ -15,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "host/term/term_settings.h"
 #include "testing/command_output.h"
 #include "testing/scratch_folder.h"
+#include "testing/xvfb_server.h"
 
 extern char** environ;
 
@@ -60,41 +62,25 @@ bool Gone(pid_t pid) {
 class XServer {
 public:
     static bool Start(std::string* why) {
-        if (display_ > 0) return true;
+        if (server_) return true;
         for (const char* tool : {"Xvfb", "xdotool"})
             if (!OnPath(tool)) {
                 *why = std::string(tool) + " is not installed (./run deps installs it)";
                 return false;
             }
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                      "-nolisten", "tcp", "-noreset"});
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) {
+        server_ = std::make_unique<testing_support::XvfbServer>("1600x1000x24");
+        if (server_->Display().empty()) {
+            server_.reset();
             *why = "Xvfb did not start";
             return false;
         }
-        display_ = std::stoi(number);
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", server_->Display().c_str(), 1);
         return true;
     }
-    static void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        display_ = -1;
-    }
+    static void Stop() { server_.reset(); }
 
 private:
-    static inline pid_t pid_ = -1;
-    static inline int display_ = -1;
+    static inline std::unique_ptr<testing_support::XvfbServer> server_;
 };
 
 struct DUMP {

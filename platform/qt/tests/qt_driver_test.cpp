@@ -50,6 +50,7 @@
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/winsys/tests/winsys_test_support.h"
 #include "testing/command_output.h"
+#include "testing/xvfb_server.h"
 #include "vostel/os/assert.h"
 #include "vostel/os/printer.h"
 #include "vostel/ui/choosers.h"
@@ -929,30 +930,12 @@ TEST(QtUnderX, DISABLED_ChildDrivenByXdotool) {
 // Runs one of the child tests in a process of its own on a fresh Xvfb display; what the child
 // wrote comes back (empty with a failure when the run failed).
 std::string RunUnderXvfb(const std::string& childTest) {
-    // Xvfb picks a free display itself and writes its number to the pipe, so parallel runs never
-    // race for one.
-    int pipeFds[2];
-    EXPECT_EQ(pipe(pipeFds), 0);
-    pid_t server = fork();
-    if (server == 0) {
-        close(pipeFds[0]);
-        std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               nullptr);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string number;
-    char c;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeFds[0]);
-    if (number.empty()) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+    testing_support::XvfbServer server;
+    if (server.Display().empty()) {
         ADD_FAILURE() << "Xvfb did not start";
         return "";
     }
-    std::string name = ":" + number;
+    const std::string& name = server.Display();
     std::string out = ::testing::TempDir() + "/" + childTest + ".txt";
     std::remove(out.c_str());
     char self[4096] = {};
@@ -961,8 +944,6 @@ std::string RunUnderXvfb(const std::string& childTest) {
                           "' --gtest_also_run_disabled_tests --gtest_filter=QtUnderX." + childTest + " > '" +
                           out + ".log' 2>&1";
     int status = std::system(command.c_str());
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     EXPECT_EQ(status, 0) << Read(out + ".log");
     return status == 0 ? Read(out) : "";
 }
